@@ -1,0 +1,73 @@
+# Programs of one target architecture: per profile the freestanding Linux image and the hosted task
+# library for unit tests.
+
+set(VOSH_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+if(VOSH_INNER)
+  set(VOSH_IMAGETOOL ${VOSH_IMAGETOOL_PATH})
+endif()
+if(CMAKE_OBJDUMP)
+  set(VOSH_OBJDUMP ${CMAKE_OBJDUMP})
+else()
+  set(VOSH_OBJDUMP objdump)
+endif()
+
+function(vosh_profile_define out profile)
+  string(TOUPPER ${profile} up)
+  set(${out} VOSH_PROFILE_${up} PARENT_SCOPE)
+endfunction()
+
+# One Linux image, linked from the given object libraries and finished by the image tool.
+function(vosh_linux_image name profile memory_bytes)
+  add_executable(${name}_elf ${ARGN})
+  set_target_properties(${name}_elf PROPERTIES OUTPUT_NAME ${name}.elf RUNTIME_OUTPUT_DIRECTORY ${VOSH_BIN_DIR}
+                        LINKER_LANGUAGE CXX)
+  target_link_options(${name}_elf PRIVATE ${VOSH_IMAGE_LINK_FLAGS})
+  target_link_libraries(${name}_elf PRIVATE gcc)
+  set_property(TARGET ${name}_elf APPEND PROPERTY LINK_DEPENDS ${VOSH_ROOT}/tools/image.ld)
+  add_custom_command(
+    OUTPUT ${VOSH_BIN_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E env bash ${VOSH_ROOT}/tools/check_no_fma.sh ${VOSH_OBJDUMP} $<TARGET_FILE:${name}_elf>
+    COMMAND ${VOSH_IMAGETOOL} image $<TARGET_FILE:${name}_elf> ${VOSH_BIN_DIR}/${name} ${memory_bytes}
+    COMMAND chmod +x ${VOSH_BIN_DIR}/${name}
+    DEPENDS ${name}_elf ${VOSH_ROOT}/tools/check_no_fma.sh
+    COMMENT "image ${name}")
+  add_custom_target(${name} ALL DEPENDS ${VOSH_BIN_DIR}/${name})
+  if(NOT VOSH_INNER)
+    add_dependencies(${name} imagetool)
+  endif()
+endfunction()
+
+macro(vosh_build_target_programs)
+  add_library(runtime_linux OBJECT runtime/linux/rt_services.cpp runtime/${VOSH_ARCH}/start.S)
+  target_include_directories(runtime_linux PRIVATE ${VOSH_ROOT})
+  target_compile_options(runtime_linux PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS}>)
+
+  add_library(support_builtins OBJECT support/mem_builtins.cpp)
+  target_compile_options(support_builtins PRIVATE ${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS}
+                         -fno-tree-loop-distribute-patterns)
+
+  foreach(P ${VOSH_PROFILES})
+    vosh_profile_define(def ${P})
+    if(P STREQUAL large)
+      set(mem 220697944)
+    else()
+      set(mem 18977992)
+    endif()
+    add_library(task_${P} OBJECT ${VOSH_TASK_SOURCES})
+    target_include_directories(task_${P} PRIVATE ${VOSH_ROOT})
+    target_compile_definitions(task_${P} PRIVATE ${def})
+    target_compile_options(task_${P} PRIVATE ${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS})
+
+    vosh_linux_image(render_${P} ${P} ${mem} $<TARGET_OBJECTS:runtime_linux> $<TARGET_OBJECTS:task_${P}>
+                     $<TARGET_OBJECTS:support_builtins>)
+
+    # The same task sources with services over memory buffers, for unit tests.
+    add_library(task_hosted_${P} STATIC ${VOSH_TASK_SOURCES} tests/hosted/hosted_runtime.cpp)
+    target_include_directories(task_hosted_${P} PUBLIC ${VOSH_ROOT})
+    target_compile_definitions(task_hosted_${P} PUBLIC ${def})
+    target_compile_options(task_hosted_${P} PUBLIC ${VOSH_COMMON_FLAGS})
+    if(VOSH_INNER)
+      target_link_options(task_hosted_${P} PUBLIC -static)
+    endif()
+  endforeach()
+endmacro()

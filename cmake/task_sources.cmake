@@ -1,0 +1,6 @@
+# Task sources (repo-relative): built freestanding into the images and the Windows module, and hosted
+# for unit tests. One concern per file.
+set(VOSH_TASK_SOURCES
+  stream/task_main.cpp
+  stream/pending_blocks.cpp
+)

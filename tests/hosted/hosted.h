@@ -1,0 +1,49 @@
+// Hosted build of the task: the same task sources linked with read, write and trap services over
+// memory buffers, for unit tests on x86-64 and on AArch64 under qemu.
+#pragma once
+#include <setjmp.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <vector>
+#include "support/mem.h"
+
+extern "C" int64_t task_main(Mem m);
+
+namespace hosted {
+
+// A fresh zero-filled linear memory of the profile's size (the first call allocates it).
+Mem fresh_memory();
+
+// Where rt_trap jumps while a guarded call runs.
+jmp_buf* trap_target();
+
+// Feeds `input` to the task's read service and collects its writes.
+void set_input(const std::vector<uint8_t>& input);
+const std::vector<uint8_t>& output();
+
+struct RunResult {
+  int status;  // task_main's result, or 2 when it trapped
+  std::vector<uint8_t> out;
+};
+
+// Runs task_main over fresh memory with the given input.
+RunResult run_task(const std::vector<uint8_t>& input);
+
+// Runs f(); true when it ended in rt_trap.
+template <class F>
+bool traps(F f) {
+  jmp_buf here;
+  jmp_buf* saved = trap_target();
+  jmp_buf backup;
+  __builtin_memcpy(&backup, saved, sizeof(jmp_buf));
+  volatile bool trapped = true;
+  if (setjmp(here) == 0) {
+    __builtin_memcpy(saved, &here, sizeof(jmp_buf));
+    f();
+    trapped = false;
+  }
+  __builtin_memcpy(saved, &backup, sizeof(jmp_buf));
+  return trapped;
+}
+
+}  // namespace hosted

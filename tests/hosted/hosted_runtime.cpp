@@ -1,0 +1,82 @@
+// Read, write and trap services of the hosted test build: standard input comes from a memory buffer
+// (optionally in small chunks), writes to fd 1 are collected, and the trap jumps back to the test.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "runtime/io_checks.h"
+#include "runtime/services.h"
+#include "tests/hosted/hosted.h"
+
+namespace {
+std::vector<uint8_t> input_bytes;
+size_t input_position = 0;
+std::vector<uint8_t> output_bytes;
+jmp_buf trap_jump;
+bool trap_armed = false;
+uint8_t* memory = nullptr;
+}  // namespace
+
+namespace hosted {
+
+Mem fresh_memory() {
+  if (!memory) {
+    memory = static_cast<uint8_t*>(calloc(1, size_t(profile::linear_memory_bytes)));
+    if (!memory) abort();
+  } else {
+    memset(memory, 0, size_t(profile::linear_memory_bytes));
+  }
+  return Mem{memory};
+}
+
+jmp_buf* trap_target() {
+  trap_armed = true;
+  return &trap_jump;
+}
+
+void set_input(const std::vector<uint8_t>& input) {
+  input_bytes = input;
+  input_position = 0;
+  output_bytes.clear();
+}
+
+const std::vector<uint8_t>& output() { return output_bytes; }
+
+RunResult run_task(const std::vector<uint8_t>& input) {
+  set_input(input);
+  Mem m = fresh_memory();
+  RunResult result{2, {}};
+  int64_t status = 0;
+  if (!traps([&] { status = task_main(m); })) result.status = int(status);
+  result.out = output_bytes;
+  return result;
+}
+
+}  // namespace hosted
+
+extern "C" int64_t rt_read(int64_t fd, uint8_t* buffer, int64_t capacity, int64_t offset, int64_t count) {
+  int64_t bad = io_checks::check_range(uint64_t(buffer), capacity, offset, count);
+  if (bad) return bad;
+  if (fd != 0) return io_checks::ebadf;
+  size_t n = input_bytes.size() - input_position;
+  if (size_t(count) < n) n = size_t(count);
+  if (n) memcpy(buffer + offset, input_bytes.data() + input_position, n);
+  input_position += n;
+  return int64_t(n);
+}
+
+extern "C" int64_t rt_write(int64_t fd, const uint8_t* buffer, int64_t capacity, int64_t offset, int64_t count) {
+  int64_t bad = io_checks::check_range(uint64_t(buffer), capacity, offset, count);
+  if (bad) return bad;
+  if (fd != 1) return io_checks::ebadf;
+  output_bytes.insert(output_bytes.end(), buffer + offset, buffer + offset + count);
+  return count;
+}
+
+extern "C" [[noreturn]] void rt_trap() {
+  if (!trap_armed) {
+    fputs("hosted: trap outside a guarded call\n", stderr);
+    exit(2);
+  }
+  longjmp(trap_jump, 1);
+}
