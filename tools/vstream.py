@@ -1,0 +1,918 @@
+"""vstream: build renderer command streams for tests.
+
+The renderer reads one binary stream on standard input:
+
+    header (12 bytes)
+    [magic streams]    extension (28 bytes), mask-atlas bytes
+    [levels 4 and 5]   texture block (single texture, or u32 count + textures)
+    records (128 bytes each), each kind-13 record with field 18 = 1 followed
+    by its 80-byte colour-matrix payload
+
+Everything is little-endian; floats are binary32.  This module writes such
+streams from Python (``Stream`` and ``Record``) or from a JSON description
+(``vstream DESCRIPTION.json > out.bin``).
+
+Python use
+----------
+
+    from vstream import Stream, Record
+
+    s = Stream("VSS1", width=16, height=8, clear=(0, 0, 0, 1))
+    s.record(kind="rounded_rect", rect=(2, 2, 8, 4),
+             color1=(0.5, 0, 0, 0.5),
+             clip=dict(rect=(0, 0, 12, 8), feathers=(4, 0, 0, 0)))
+    data = s.to_bytes()
+
+Revisions: "legacy" (no magic; header words width, height, count) or one of
+"VSS1".."VSS6", "VSI1".."VSI5" (header words magic, width, height; the
+count is extension word 0).  Levels 4 and 5 carry a texture block: a single
+texture, or for "VSS6"/"VSI5" a texture array.
+
+Defaults, so that a stream only states what a test is about:
+  * the record count is the number of records added (``count`` overrides);
+  * a magic stream gets a 1 x 1 mask atlas holding one 0 byte and the clear
+    colour (0, 0, 0, 0);
+  * a level-4 single texture defaults to one 1 x 1 texel (0, 0, 0, 0), a
+    level-5 single texture to the 0 x 0 "no texture" header, a texture
+    array to one 1 x 1 texture of texel (0, 0, 0, 0);
+  * a record starts with all fields 0 (kind 0) and the no-clip block: clip
+    rect (-1000000, -1000000, 1000000, 1000000) and bytes 112..127 zero.
+
+Floats are rounded to binary32 by ``struct.pack('<f')`` (round to nearest
+even; a value that rounds beyond the binary32 range becomes an infinity).
+Wherever a float is accepted, ``Bits(u32)`` writes that bit pattern instead.
+
+Malformed streams: ``count``, ``header_word``, ``ext_word``,
+``set_texture_count`` and ``raw`` shape the stream itself; ``patch``,
+``patch_u32``, ``patch_f32``, ``truncate`` and ``append`` edit the finished
+bytes in the order they were called.  ``layout()`` gives the byte offset of
+every block for precise patches.
+
+JSON description
+----------------
+
+One object, every key optional ("revision" defaults to "legacy"); the
+remarks after "#" explain the keys and are not part of the JSON:
+
+    {
+      "revision": "VSS6",
+      "width": 16, "height": 8,
+      "count": 3,                          # record-count override
+      "atlas": {"width": 2, "height": 1, "data": [0, 255]},
+                                           # or "hex": "00ff", or "fill": 7
+      "clear": [0, 0, 0, 1],
+      "header_words": {"0": "0x31535356"}, # header word overrides
+      "ext_words": {"1": 2049},            # extension word overrides
+      "texture": {"width": 1, "height": 1, "texels": [[255, 0, 0, 255]]},
+                                           # or "texture": "none" (0 x 0)
+      "textures": [{"width": 2, "height": 1, "hex": "0102030405060708"}],
+      "texture_count": 11,                 # texture-array count override
+      "records": [
+        {"kind": "rounded_rect", "rect": [2, 2, 8, 4],
+         "radii": [1, 1, 1, 1], "color1": [0.5, 0, 0, 0.5],
+         "color2": [0, 0, 0, 0], "color3": [0, 0, 0, 0],
+         "fields": {"16": 2.0, "19": "0x7fc00000"},
+         "clip": {"rect": [0, 0, 12, 8], "feathers": [4, 0, 0, 0],
+                  "feather_bits": [15360, 0, 0, 0],
+                  "offsets": [51, 0, 0, 0],
+                  "offset_fractions": [0.2, 0, 0, 0],
+                  "radius": 10, "corner_radii": [2.5, 0, 0, 0],
+                  "radii_word": "0x60000000"},
+         "color_matrix": [[1, 0, 0, 0, 0], [0, 1, 0, 0, 0],
+                          [0, 0, 1, 0, 0], [0, 0, 0, 1, 0]],
+         "payload_hex": "..."},          # raw payload bytes instead
+        {"raw_hex": "00ff"}                # raw bytes between records
+      ],
+      "ops": [{"patch": 12, "u32": 5}, {"patch": 16, "f32": 1.5},
+              {"patch": 20, "hex": "ff"}, {"truncate": 100},
+              {"append_hex": "00"}]
+    }
+
+Texels are given as "texels" (list of [r, g, b, a]), "hex" (raw bytes) or
+"fill" ([r, g, b, a]); texels and atlas default to zero bytes.  In float
+positions a string "0x..." is a raw bit pattern and "inf", "-inf", "nan"
+are the special values; in integer positions "0x..." is read as hex.  A
+record's clip keys are those of ``Record.clip``.
+
+Command line: ``vstream [-o OUT] [--layout] DESCRIPTION.json`` ("-" reads
+standard input); the stream goes to OUT or standard output, ``--layout``
+prints the block offsets as JSON instead.
+"""
+
+import argparse
+import json
+import struct
+import sys
+
+__all__ = [
+    "Bits", "Record", "Stream", "KINDS", "REVISIONS", "NO_CLIP_RECT",
+    "f32_bits", "bits_f32", "f32", "f16_bits", "radius_word",
+    "pack_corner_radii", "edge_offset_value", "edge_offset_byte",
+    "color_matrix_bytes", "from_description", "main",
+]
+
+U32_LIMIT = 1 << 32
+
+# The clip rect that covers everything; with a zero tail the clip is plain.
+NO_CLIP_RECT = (-1000000.0, -1000000.0, 1000000.0, 1000000.0)
+
+KINDS = {
+    "rounded_rect": 0, "box_shadow": 1, "mask_image": 2, "inset_shadow": 3,
+    "vertical_gradient_rect": 4, "line": 5, "triangle": 6,
+    "textured_rect": 7, "begin_layer": 8, "end_layer": 9,
+    "border_decoration": 10, "gradient": 11, "no_op": 12,
+    "backdrop_filter": 13,
+}
+
+# revision -> (feature level, family, texture block: None/"single"/"array")
+REVISIONS = {
+    "legacy": (0, "S", None),
+    "VSS1": (1, "S", None), "VSS2": (2, "S", None), "VSS3": (3, "S", None),
+    "VSS4": (4, "S", "single"), "VSS5": (5, "S", "single"),
+    "VSS6": (5, "S", "array"),
+    "VSI1": (2, "I", None), "VSI2": (3, "I", None),
+    "VSI3": (4, "I", "single"), "VSI4": (5, "I", "single"),
+    "VSI5": (5, "I", "array"),
+}
+
+
+class Bits:
+    """A raw 32-bit pattern, accepted wherever a float is."""
+
+    __slots__ = ("value",)
+
+    def __init__(self, value):
+        self.value = _u32(value)
+
+    def __repr__(self):
+        return "Bits(0x%08X)" % self.value
+
+
+# ---------------------------------------------------------------- numbers
+
+def _u32(v):
+    v = int(v)
+    if not 0 <= v < U32_LIMIT:
+        raise ValueError("not a u32: %r" % v)
+    return v
+
+
+def f32_bits(x):
+    """The binary32 bit pattern of x (rounded to nearest even); Bits pass."""
+    if isinstance(x, Bits):
+        return x.value
+    x = float(x)
+    try:
+        return struct.unpack("<I", struct.pack("<f", x))[0]
+    except OverflowError:
+        # Finite, but rounds beyond the largest binary32: an infinity.
+        return 0xFF800000 if x < 0 else 0x7F800000
+
+
+def bits_f32(u):
+    """The float whose binary32 bit pattern is u."""
+    return struct.unpack("<f", struct.pack("<I", _u32(u)))[0]
+
+
+def f32(x):
+    """x rounded to binary32, as a Python float."""
+    return bits_f32(f32_bits(x))
+
+
+def f16_bits(x):
+    """IEEE binary16 pattern of x, rounded to nearest, ties to even.
+
+    x is first rounded to binary32 (Bits give the pattern directly); the
+    double rounding is harmless because binary32 has more than twice the
+    precision of binary16 plus two bits.  Values from 65520 up become an
+    infinity; NaN gives 0x7E00.
+    """
+    u = f32_bits(x)
+    sign = (u >> 16) & 0x8000
+    a = u & 0x7FFFFFFF
+    e = a >> 23
+    if e == 255:
+        return sign | 0x7C00 if a == 0x7F800000 else 0x7E00
+    if e > 142:
+        return sign | 0x7C00
+    if e < 102:
+        return sign
+    if e < 113:
+        v = 0x800000 | (a & 0x7FFFFF)
+        s = 126 - e
+    else:
+        v = a - 0x38000000
+        s = 13
+    v = v + (1 << (s - 1)) - 1 + ((v >> s) & 1)
+    return sign | (v >> s)
+
+
+def radius_word(r):
+    """Corner-radii word holding r as a float32, one radius for all corners.
+
+    Raises ValueError when the pattern would be read as a packed word
+    (bits 29 and 30 both set, i.e. |r| >= 2**65, infinities and NaNs);
+    use Record.clip(radii_word=...) to write such words on purpose.
+    """
+    w = f32_bits(r)
+    if (w >> 29) & 3 == 3:
+        raise ValueError("radius %r reads as a packed corner-radii word" % r)
+    return w
+
+
+def pack_corner_radii(tl, tr, br, bl):
+    """Packed corner-radii word for the radii top-left .. bottom-left.
+
+    Bits 29 and 30 mark the packed form; corner c has the 7-bit lane
+    q at bits 7c..7c+6, lane 0 meaning +0.0.  A lane gives q / 2, or q * 2
+    when bit 28 is set, negated when bit 31 is set.  Bit 28 and bit 31 are
+    shared by all four corners, so the non-zero radii must all be multiples
+    of 0.5 up to 63.5, or all even up to 254, and must share one sign.
+    Half steps are used when they fit.  Zero radii still give a non-zero
+    word (0x60000000), which keeps the corner term of the clip active.
+    """
+    radii = [float(r) for r in (tl, tr, br, bl)]
+    nonzero = [r for r in radii if r != 0.0]
+    negative = bool(nonzero) and nonzero[0] < 0
+    if any((r < 0) != negative for r in nonzero):
+        raise ValueError("packed radii must share one sign: %r" % (radii,))
+    for scale_bit, to_lane in ((0, lambda m: m * 2), (1, lambda m: m / 2)):
+        lanes = []
+        for r in radii:
+            q = to_lane(abs(r))
+            if q != int(q) or q > 127:
+                break
+            lanes.append(int(q))
+        else:
+            word = 0x60000000 | (scale_bit << 28) | (int(negative) << 31)
+            for c, q in enumerate(lanes):
+                word |= q << (7 * c)
+            return word
+    raise ValueError("radii %r do not fit the packed form" % (radii,))
+
+
+def edge_offset_value(b, family):
+    """The edge offset a clip edge-offset byte b stands for (as float32)."""
+    if family == "I":
+        return f32(b * bits_f32(0x3C010204))
+    return f32(b / 255.0)
+
+
+def edge_offset_byte(a, family):
+    """The edge-offset byte whose decoded value lies nearest to a in [0, 1].
+
+    S family (and legacy): a = b / 255; I family: a = b * (1/127), b <= 127.
+    Ties go to the smaller byte.
+    """
+    a = float(a)
+    if not 0.0 <= a <= 1.0:
+        raise ValueError("edge offset %r outside [0, 1]" % a)
+    top = 127 if family == "I" else 255
+    return min(range(top + 1),
+               key=lambda b: (abs(edge_offset_value(b, family) - a), b))
+
+
+def color_matrix_bytes(matrix):
+    """80 payload bytes from a 4 x 5 colour matrix (rows or 20 flat values).
+
+    Row r (output R, G, B, A) holds the weights of the inputs R, G, B, A
+    and then the row's offset.
+    """
+    values = list(matrix)
+    if len(values) == 4 and all(isinstance(r, (list, tuple)) for r in values):
+        if any(len(r) != 5 for r in values):
+            raise ValueError("colour matrix rows need 5 values")
+        values = [v for row in values for v in row]
+    if len(values) != 20:
+        raise ValueError("colour matrix needs 20 values, got %d" % len(values))
+    return b"".join(struct.pack("<I", f32_bits(v)) for v in values)
+
+
+def _byte_data(data, n, what, check=True):
+    """Bytes from bytes, a list of byte values (or rows of them) or a fill."""
+    if data is None:
+        data = 0
+    if isinstance(data, int):
+        out = bytes([data]) * n
+    elif isinstance(data, (bytes, bytearray)):
+        out = bytes(data)
+    else:
+        flat = []
+        for item in data:
+            if isinstance(item, (list, tuple)):
+                flat.extend(item)
+            else:
+                flat.append(item)
+        out = bytes(flat)
+    if check and len(out) != n:
+        raise ValueError("%s needs %d bytes, got %d" % (what, n, len(out)))
+    return out
+
+
+def _texel_data(texels, w, h, check=True):
+    if isinstance(texels, tuple) and len(texels) == 4 and all(
+            isinstance(c, int) for c in texels):
+        return bytes(texels) * (w * h)
+    return _byte_data(texels, 4 * w * h, "texels of %d x %d" % (w, h), check)
+
+
+# ---------------------------------------------------------------- records
+
+class Record:
+    """One 128-byte command record: 32 little-endian words.
+
+    Keyword arguments of the constructor call the setters of the same
+    name: kind, rect, radii, color1, color2, color3, fields (dict index ->
+    float or Bits), bits (dict index -> u32), clip (dict of Record.clip
+    arguments), color_matrix, payload.  Setters return the record.
+    """
+
+    def __init__(self, kind=None, rect=None, radii=None, color1=None,
+                 color2=None, color3=None, fields=None, bits=None,
+                 clip=None, color_matrix=None, payload=None):
+        self.words = [0] * 32
+        self.payload = None
+        self._offset_fractions = None
+        self.no_clip()
+        if kind is not None:
+            self.kind(kind)
+        for name, value in (("rect", rect), ("radii", radii),
+                            ("color1", color1), ("color2", color2),
+                            ("color3", color3)):
+            if value is not None:
+                getattr(self, name)(*value)
+        for i, v in (fields or {}).items():
+            self.field(int(i), v)
+        for i, v in (bits or {}).items():
+            self.set_bits(int(i), v)
+        if clip is not None:
+            self.clip(**clip)
+        if color_matrix is not None:
+            self.color_matrix(color_matrix)
+        if payload is not None:
+            self.set_payload(payload)
+
+    # -- fields
+    def field(self, index, value):
+        """Field index (0..31) as a float32 (or Bits)."""
+        return self.set_bits(index, f32_bits(value))
+
+    def set_bits(self, index, u32):
+        """Field index (0..31) as a raw 32-bit word."""
+        if not 0 <= index < 32:
+            raise IndexError("record field %d" % index)
+        self.words[index] = _u32(u32)
+        if index == 30:
+            self._offset_fractions = None
+        return self
+
+    def set_fields(self, start, *values):
+        """Consecutive fields from start, as floats (or Bits)."""
+        for i, v in enumerate(values):
+            self.field(start + i, v)
+        return self
+
+    def get_bits(self, index):
+        return self.words[index]
+
+    def get_float(self, index):
+        return bits_f32(self.words[index])
+
+    def kind(self, kind):
+        """Field 17: a kind name of KINDS or a number (written as float)."""
+        if isinstance(kind, str):
+            kind = KINDS[kind]
+        return self.field(17, kind)
+
+    def rect(self, x, y, w, h):
+        return self.set_fields(0, x, y, w, h)
+
+    def radii(self, tl, tr, br, bl):
+        return self.set_fields(4, tl, tr, br, bl)
+
+    def color1(self, r, g, b, a):
+        return self.set_fields(8, r, g, b, a)
+
+    def color2(self, r, g, b, a):
+        return self.set_fields(12, r, g, b, a)
+
+    def color3(self, r, g, b, a):
+        """Fields 20..23 (the bottom colour of a vertical-gradient rect)."""
+        return self.set_fields(20, r, g, b, a)
+
+    # -- clip block
+    def no_clip(self):
+        """Clip rect covering everything, zero feathers, offsets, radii."""
+        self.set_fields(24, *NO_CLIP_RECT)
+        for i in range(28, 32):
+            self.set_bits(i, 0)
+        return self
+
+    def clip(self, rect=None, feathers=None, feather_bits=None,
+             offsets=None, offset_fractions=None, radius=None,
+             corner_radii=None, radii_word=None):
+        """Set parts of the clip block; parts not named stay as they are.
+
+        rect: (x0, y0, x1, y1) floats, fields 24..27.
+        feathers: four widths (left, top, right, bottom), encoded to binary16
+            with round to nearest even, bytes 112..119.
+        feather_bits: the same as four raw binary16 patterns.
+        offsets: four raw edge-offset bytes (left, top, right, bottom).
+        offset_fractions: four edge offsets in [0, 1]; each becomes the byte
+            that decodes nearest to it in the stream's family (b / 255 in
+            the S family and legacy, b * (1/127) in the I family), chosen
+            when the record is written into a stream.
+        radius: one float32 radius for all corners (field 31).
+        corner_radii: (tl, tr, br, bl) packed, see pack_corner_radii.
+        radii_word: field 31 as a raw u32.
+        """
+        if rect is not None:
+            self.set_fields(24, *rect)
+        if feathers is not None:
+            feather_bits = [f16_bits(w) for w in feathers]
+        if feather_bits is not None:
+            h = [int(v) for v in feather_bits]
+            if len(h) != 4 or any(not 0 <= v < 0x10000 for v in h):
+                raise ValueError("four binary16 patterns needed: %r" % (h,))
+            self.set_bits(28, h[0] | (h[1] << 16))
+            self.set_bits(29, h[2] | (h[3] << 16))
+        if offsets is not None:
+            b = bytes(offsets)
+            if len(b) != 4:
+                raise ValueError("four edge-offset bytes needed")
+            self.set_bits(30, struct.unpack("<I", b)[0])
+        if offset_fractions is not None:
+            fr = [float(a) for a in offset_fractions]
+            if len(fr) != 4 or any(not 0.0 <= a <= 1.0 for a in fr):
+                raise ValueError("four edge offsets in [0, 1] needed")
+            self._offset_fractions = fr
+        given = [v is not None for v in (radius, corner_radii, radii_word)]
+        if sum(given) > 1:
+            raise ValueError("give one of radius, corner_radii, radii_word")
+        if radius is not None:
+            self.set_bits(31, radius_word(radius))
+        if corner_radii is not None:
+            self.set_bits(31, pack_corner_radii(*corner_radii))
+        if radii_word is not None:
+            self.set_bits(31, radii_word)
+        return self
+
+    # -- payload
+    def color_matrix(self, matrix, switch=True):
+        """Attach a ColorMatrixPayload; switch=True also sets field 18 = 1."""
+        self.payload = color_matrix_bytes(matrix)
+        if switch:
+            self.field(18, 1.0)
+        return self
+
+    def set_payload(self, data):
+        """Raw bytes written right after the record (any length)."""
+        self.payload = bytes(data)
+        return self
+
+    def copy(self):
+        r = Record()
+        r.words = list(self.words)
+        r.payload = self.payload
+        r._offset_fractions = (None if self._offset_fractions is None
+                               else list(self._offset_fractions))
+        return r
+
+    def to_bytes(self, family="S"):
+        """The 128 record bytes; family resolves offset_fractions."""
+        words = list(self.words)
+        if self._offset_fractions is not None:
+            b = bytes(edge_offset_byte(a, family)
+                      for a in self._offset_fractions)
+            words[30] = struct.unpack("<I", b)[0]
+        return struct.pack("<32I", *words)
+
+
+# ---------------------------------------------------------------- streams
+
+class _Raw:
+    __slots__ = ("data",)
+
+    def __init__(self, data):
+        self.data = bytes(data)
+
+
+class Stream:
+    """A whole command stream.
+
+    Stream(revision="legacy", width=1, height=1, count=None, atlas=None,
+           clear=None, texture=None, textures=(), records=())
+      revision: "legacy" or a magic of REVISIONS.
+      count: record-count override (default: records added).
+      atlas: (width, height) or (width, height, data) for set_atlas.
+      clear: four floats (or Bits) for set_clear.
+      texture: (width, height[, texels]) for set_texture, or "none".
+      textures: (width, height[, texels]) tuples for add_texture.
+    """
+
+    def __init__(self, revision="legacy", width=1, height=1, count=None,
+                 atlas=None, clear=None, texture=None, textures=(),
+                 records=()):
+        if revision is None:
+            revision = "legacy"
+        if revision not in REVISIONS:
+            raise ValueError("unknown revision %r" % (revision,))
+        self.revision = revision
+        self.level, self.family, self.texture_mode = REVISIONS[revision]
+        self.width = _u32(width)
+        self.height = _u32(height)
+        self.count = None if count is None else _u32(count)
+        self.items = []
+        self._header_over = {}
+        self._ext_over = {}
+        self._atlas = None
+        self._clear = None
+        self._single = None
+        self._array = None
+        self._texture_count = None
+        self._ops = []
+        if atlas is not None:
+            self.set_atlas(*atlas)
+        if clear is not None:
+            self.set_clear(*clear)
+        if texture == "none":
+            self.no_texture()
+        elif texture is not None:
+            self.set_texture(*texture)
+        for t in textures:
+            self.add_texture(*t)
+        for r in records:
+            self.add(r)
+
+    @property
+    def has_extension(self):
+        return self.level >= 1
+
+    def _need_extension(self, what):
+        if not self.has_extension:
+            raise ValueError("%s needs a stream with a magic" % what)
+
+    # -- header and extension
+    def set_count(self, n):
+        """Declared record count (header word 2 or extension word 0)."""
+        self.count = _u32(n)
+        return self
+
+    def header_word(self, index, value):
+        """Override header word 0..2 (u32, or a 4-byte ASCII string)."""
+        if not 0 <= index < 3:
+            raise IndexError("header word %d" % index)
+        if isinstance(value, (str, bytes)):
+            value = struct.unpack("<I", value.encode("ascii")
+                                  if isinstance(value, str) else value)[0]
+        self._header_over[index] = _u32(value)
+        return self
+
+    def ext_word(self, index, value):
+        """Override extension word 0..6 (count, atlas w, h, clear RGBA)."""
+        self._need_extension("an extension word")
+        if not 0 <= index < 7:
+            raise IndexError("extension word %d" % index)
+        self._ext_over[index] = _u32(value)
+        return self
+
+    def set_atlas(self, width, height, data=0, check=True):
+        """Mask atlas size and bytes (bytes, values, rows or a fill byte)."""
+        self._need_extension("a mask atlas")
+        width, height = _u32(width), _u32(height)
+        self._atlas = (width, height,
+                       _byte_data(data, width * height, "mask atlas", check))
+        return self
+
+    def set_clear(self, r, g, b, a):
+        """Clear colour, premultiplied linear RGBA floats (or Bits)."""
+        self._need_extension("a clear colour")
+        self._clear = tuple(f32_bits(v) for v in (r, g, b, a))
+        return self
+
+    # -- texture block
+    def set_texture(self, width, height, texels=0, check=True):
+        """The single texture: size and texels.
+
+        texels: bytes (4 per texel, RGBA, rows from the top), a list of
+        (r, g, b, a), an (r, g, b, a) fill or a fill byte.
+        check=False allows a texel byte count that does not match the size.
+        """
+        if self.texture_mode != "single":
+            raise ValueError("%s has no single texture" % self.revision)
+        width, height = _u32(width), _u32(height)
+        self._single = (width, height,
+                        _texel_data(texels, width, height, check))
+        return self
+
+    def no_texture(self):
+        """The 0 x 0 single-texture header (no texture at level 5)."""
+        return self.set_texture(0, 0, b"")
+
+    def add_texture(self, width, height, texels=0, check=True):
+        """Append a texture to the texture array (arguments as set_texture)."""
+        if self.texture_mode != "array":
+            raise ValueError("%s has no texture array" % self.revision)
+        width, height = _u32(width), _u32(height)
+        if self._array is None:
+            self._array = []
+        self._array.append((width, height,
+                            _texel_data(texels, width, height, check)))
+        return self
+
+    def set_texture_count(self, n):
+        """Override the texture-array count word."""
+        if self.texture_mode != "array":
+            raise ValueError("%s has no texture array" % self.revision)
+        self._texture_count = _u32(n)
+        return self
+
+    # -- body
+    def add(self, *records):
+        """Append records (Record objects); returns the stream."""
+        for r in records:
+            if not isinstance(r, Record):
+                raise TypeError("add() takes Record objects, use raw() for bytes")
+            self.items.append(r)
+        return self
+
+    def record(self, **kwargs):
+        """Create a Record from kwargs, append it and return the record."""
+        r = Record(**kwargs)
+        self.items.append(r)
+        return r
+
+    def raw(self, data):
+        """Insert raw bytes at this point of the record sequence."""
+        self.items.append(_Raw(data))
+        return self
+
+    @property
+    def records(self):
+        return [r for r in self.items if isinstance(r, Record)]
+
+    # -- edits of the finished bytes, applied in call order
+    def patch(self, offset, data):
+        """Overwrite bytes at offset (extending the stream if needed)."""
+        self._ops.append(("patch", int(offset), bytes(data)))
+        return self
+
+    def patch_u32(self, offset, value):
+        return self.patch(offset, struct.pack("<I", _u32(value)))
+
+    def patch_f32(self, offset, value):
+        return self.patch(offset, struct.pack("<I", f32_bits(value)))
+
+    def truncate(self, n):
+        """Keep the first n bytes (a negative n drops -n bytes at the end)."""
+        self._ops.append(("truncate", int(n), None))
+        return self
+
+    def append(self, data):
+        """Add bytes at the end."""
+        self._ops.append(("append", 0, bytes(data)))
+        return self
+
+    # -- output
+    def _assemble(self):
+        out = bytearray()
+        lay = {}
+        n = len(self.records) if self.count is None else self.count
+        if self.has_extension:
+            hdr = [struct.unpack("<I", self.revision.encode("ascii"))[0],
+                   self.width, self.height]
+        else:
+            hdr = [self.width, self.height, n]
+        for i, v in self._header_over.items():
+            hdr[i] = v
+        lay["header"] = 0
+        out += struct.pack("<3I", *hdr)
+        if self.has_extension:
+            aw, ah, adata = self._atlas or (1, 1, b"\x00")
+            clear = self._clear or (0, 0, 0, 0)
+            ext = [n, aw, ah] + list(clear)
+            for i, v in self._ext_over.items():
+                ext[i] = v
+            lay["extension"] = len(out)
+            out += struct.pack("<7I", *ext)
+            lay["atlas"] = len(out)
+            out += adata
+        if self.texture_mode == "single":
+            if self._single is not None:
+                w, h, t = self._single
+            elif self.level >= 5:
+                w, h, t = 0, 0, b""
+            else:
+                w, h, t = 1, 1, b"\x00" * 4
+            lay["texture_block"] = len(out)
+            lay["textures"] = [len(out)]
+            out += struct.pack("<2I", w, h) + t
+        elif self.texture_mode == "array":
+            texs = self._array if self._array is not None \
+                else [(1, 1, b"\x00" * 4)]
+            cnt = len(texs) if self._texture_count is None \
+                else self._texture_count
+            lay["texture_block"] = len(out)
+            out += struct.pack("<I", cnt)
+            lay["textures"] = []
+            for w, h, t in texs:
+                lay["textures"].append(len(out))
+                out += struct.pack("<2I", w, h) + t
+        lay["records"] = []
+        lay["payloads"] = []
+        lay["raw"] = []
+        for item in self.items:
+            if isinstance(item, _Raw):
+                lay["raw"].append(len(out))
+                out += item.data
+                continue
+            lay["records"].append(len(out))
+            out += item.to_bytes(self.family)
+            if item.payload is not None:
+                lay["payloads"].append(len(out))
+                out += item.payload
+        lay["end"] = len(out)
+        return out, lay
+
+    def layout(self):
+        """Byte offsets of the blocks before patches and cuts: "header",
+        "extension", "atlas", "texture_block", "textures" (each texture
+        header), "records", "payloads", "raw" (lists), "end" (the length)."""
+        return self._assemble()[1]
+
+    def to_bytes(self):
+        out, _ = self._assemble()
+        for op, arg, data in self._ops:
+            if op == "patch":
+                if len(out) < arg + len(data):
+                    out += bytes(arg + len(data) - len(out))
+                out[arg:arg + len(data)] = data
+            elif op == "truncate":
+                del out[arg:]
+            else:
+                out += data
+        return bytes(out)
+
+    def write(self, path):
+        with open(path, "wb") as f:
+            f.write(self.to_bytes())
+
+
+# ---------------------------------------------------------------- JSON
+
+def _int(v):
+    if isinstance(v, str):
+        return int(v, 0)
+    if isinstance(v, float) and v != int(v):
+        raise ValueError("not an integer: %r" % v)
+    return int(v)
+
+
+def _float(v):
+    if isinstance(v, str):
+        if v.lower().startswith(("0x", "-0x")):
+            return Bits(int(v, 16))
+        return float(v)
+    return v
+
+
+def _floats(vs):
+    return [_float(v) for v in vs]
+
+
+def _hex(s):
+    return bytes.fromhex(s.replace(" ", ""))
+
+
+def _texture_args(t):
+    w, h = _int(t["width"]), _int(t["height"])
+    if "hex" in t:
+        texels = _hex(t["hex"])
+    elif "texels" in t:
+        texels = [[_int(c) for c in px] for px in t["texels"]]
+    else:
+        texels = tuple(_int(c) for c in t.get("fill", [0, 0, 0, 0]))
+    return w, h, texels, t.get("check", True)
+
+
+def _record_from(d):
+    if "raw_hex" in d:
+        return _Raw(_hex(d["raw_hex"]))
+    r = Record()
+    if "kind" in d:
+        k = d["kind"]
+        r.kind(k if isinstance(k, str) and k in KINDS else _float(k))
+    for name in ("rect", "radii", "color1", "color2", "color3"):
+        if name in d:
+            getattr(r, name)(*_floats(d[name]))
+    for i, v in d.get("fields", {}).items():
+        r.field(int(i), _float(v))
+    for i, v in d.get("bits", {}).items():
+        r.set_bits(int(i), _int(v))
+    if "clip" in d:
+        c = dict(d["clip"])
+        for key in ("rect", "feathers"):
+            if key in c:
+                c[key] = _floats(c[key])
+        for key in ("feather_bits", "offsets"):
+            if key in c:
+                c[key] = [_int(v) for v in c[key]]
+        if "radius" in c:
+            c["radius"] = _float(c["radius"])
+        if "radii_word" in c:
+            c["radii_word"] = _int(c["radii_word"])
+        r.clip(**c)
+    if "color_matrix" in d:
+        m = d["color_matrix"]
+        m = [_floats(row) for row in m] if isinstance(m[0], list) \
+            else _floats(m)
+        r.color_matrix(m, switch=d.get("matrix_switch", True))
+    if "payload_hex" in d:
+        r.set_payload(_hex(d["payload_hex"]))
+    return r
+
+
+def from_description(d):
+    """A Stream from a JSON-style description (see the module docstring)."""
+    s = Stream(d.get("revision", "legacy"), _int(d.get("width", 1)),
+               _int(d.get("height", 1)))
+    if "count" in d:
+        s.set_count(_int(d["count"]))
+    for i, v in d.get("header_words", {}).items():
+        s.header_word(int(i), v if isinstance(v, str) and
+                      not v.lower().startswith("0x") else _int(v))
+    if "atlas" in d:
+        a = d["atlas"]
+        w, h = _int(a["width"]), _int(a["height"])
+        if "hex" in a:
+            data = _hex(a["hex"])
+        elif "data" in a:
+            data = [_int(v) for v in a["data"]]
+        else:
+            data = _int(a.get("fill", 0))
+        s.set_atlas(w, h, data, a.get("check", True))
+    if "clear" in d:
+        s.set_clear(*_floats(d["clear"]))
+    for i, v in d.get("ext_words", {}).items():
+        s.ext_word(int(i), _int(v))
+    if "texture" in d:
+        t = d["texture"]
+        if t == "none":
+            s.no_texture()
+        else:
+            s.set_texture(*_texture_args(t))
+    for t in d.get("textures", []):
+        s.add_texture(*_texture_args(t))
+    if "texture_count" in d:
+        s.set_texture_count(_int(d["texture_count"]))
+    for rd in d.get("records", []):
+        item = _record_from(rd)
+        s.items.append(item)
+    for op in d.get("ops", []):
+        if "truncate" in op:
+            s.truncate(_int(op["truncate"]))
+        elif "append_hex" in op:
+            s.append(_hex(op["append_hex"]))
+        elif "patch" in op:
+            off = _int(op["patch"])
+            if "u32" in op:
+                s.patch_u32(off, _int(op["u32"]))
+            elif "f32" in op:
+                s.patch_f32(off, _float(op["f32"]))
+            else:
+                s.patch(off, _hex(op["hex"]))
+        else:
+            raise ValueError("unknown op %r" % (op,))
+    return s
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(
+        prog="vstream", description="Write a renderer command stream "
+        "from a JSON description.")
+    p.add_argument("description", help="JSON file, or - for standard input")
+    p.add_argument("-o", "--output", help="output file (default: stdout)")
+    p.add_argument("--layout", action="store_true",
+                   help="print the block offsets as JSON instead")
+    args = p.parse_args(argv)
+    if args.description == "-":
+        desc = json.load(sys.stdin)
+    else:
+        with open(args.description) as f:
+            desc = json.load(f)
+    try:
+        s = from_description(desc)
+        if args.layout:
+            print(json.dumps(s.layout()))
+            return 0
+        data = s.to_bytes()
+    except (ValueError, KeyError, TypeError, IndexError) as e:
+        print("vstream: %s" % e, file=sys.stderr)
+        return 1
+    if args.output:
+        with open(args.output, "wb") as f:
+            f.write(data)
+    else:
+        sys.stdout.buffer.write(data)
+        sys.stdout.buffer.flush()
+    return 0
