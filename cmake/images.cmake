@@ -71,3 +71,13 @@ macro(vosh_build_target_programs)
     endif()
   endforeach()
 endmacro()
+
+# The services probe: the real Linux runtime with a test program in place of the task.
+macro(vosh_build_test_images)
+  add_library(services_probe_task OBJECT tests/runtime/services_probe.cpp)
+  target_include_directories(services_probe_task PRIVATE ${VOSH_ROOT})
+  target_compile_definitions(services_probe_task PRIVATE VOSH_PROFILE_SMALL)
+  target_compile_options(services_probe_task PRIVATE ${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS})
+  vosh_linux_image(services_probe small 65536 $<TARGET_OBJECTS:runtime_linux> $<TARGET_OBJECTS:services_probe_task>
+                   $<TARGET_OBJECTS:support_builtins>)
+endmacro()

@@ -1,0 +1,143 @@
+"""Runs streams through every built program and compares them.
+
+The programs: the AArch64 images under qemu-aarch64 and their x86-64 twins, in the large and the small
+profile, and (where built) the Windows twin under wine64, which is small-profile. The build tree is
+taken from $VOSH_BUILD (default: build/ beside this folder).
+
+    from runner import Runner
+    r = Runner()
+    res = r.check(stream_bytes, status=0)        # runs every program, checks, returns {name: Result}
+    out = r.output(stream_bytes)                 # the common stdout of a successful run
+
+`check` asserts for every program: the exit status, no death by a signal, nothing on standard error
+unless the status is 2 (then exactly the trap message, Linux only), nothing on standard output
+unless the status is 0, and the same output bytes from every program of a profile.
+"""
+import os
+import signal
+import subprocess
+import tempfile
+
+TRAP_MESSAGE = b"vosh: task failed (I/O, range or overflow)\n"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+class Result:
+    def __init__(self, status, out, err):
+        self.status = status
+        self.out = out
+        self.err = err
+
+    def __repr__(self):
+        return "Result(status=%r, out=%d bytes, err=%r)" % (self.status, len(self.out), self.err[:80])
+
+
+class Program:
+    def __init__(self, name, arch, profile, command, windows=False):
+        self.name = name
+        self.arch = arch
+        self.profile = profile
+        self.command = command
+        self.windows = windows
+
+    def run(self, data=b"", stdin=None, stdout=None, args=(), env=None, timeout=600, preexec=None):
+        """Runs once. `data` goes through a pipe unless `stdin` (a file object) is given; `stdout` may
+        be a file object, else output is captured."""
+        cmd = list(self.command) + list(args)
+        proc = subprocess.Popen(cmd, stdin=stdin if stdin is not None else subprocess.PIPE,
+                                stdout=stdout if stdout is not None else subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, preexec_fn=preexec)
+        try:
+            out, err = proc.communicate(None if stdin is not None else data, timeout=timeout)
+        except BrokenPipeError:
+            out, err = proc.communicate(timeout=timeout)
+        return Result(proc.returncode, out or b"", err or b"")
+
+
+def _exists(path):
+    return os.path.isfile(path) and os.access(path, os.X_OK)
+
+
+class Runner:
+    def __init__(self, build=None):
+        self.build = build or os.environ.get("VOSH_BUILD") or os.path.join(ROOT, "build")
+        self.programs = []
+        for profile in ("large", "small"):
+            native = os.path.join(self.build, "bin", "render_" + profile)
+            cross = os.path.join(self.build, "aarch64", "bin", "render_" + profile)
+            if _exists(native):
+                self.programs.append(Program("x86_64-" + profile, "x86_64", profile, [native]))
+            if _exists(cross) and os.environ.get("VOSH_AARCH64", "1") not in ("0", "OFF", "FALSE", "false"):
+                self.programs.append(Program("aarch64-" + profile, "aarch64", profile, ["qemu-aarch64", cross]))
+        if not self.programs:
+            raise RuntimeError("no programs found in " + self.build)
+        self.windows = []
+        wine_exe = os.path.join(self.build, "bin", "render_win_x64.exe")
+        if _exists(wine_exe) and os.path.exists("/usr/lib/wine/wine64"):
+            self.windows.append(Program("win-x64-small", "x86_64", "small", ["/usr/lib/wine/wine64", wine_exe],
+                                        windows=True))
+
+    def select(self, profiles=("large", "small"), arches=("x86_64", "aarch64"), windows=False):
+        chosen = [p for p in self.programs if p.profile in profiles and p.arch in arches]
+        if windows:
+            chosen += [p for p in self.windows if p.profile in profiles]
+        return chosen
+
+    def linux_program(self, arch, name):
+        """A test program of the build other than the renderers (e.g. the services probe)."""
+        if arch == "x86_64":
+            return Program(name + "-x86_64", arch, "small", [os.path.join(self.build, "bin", name)])
+        return Program(name + "-aarch64", arch, "small",
+                       ["qemu-aarch64", os.path.join(self.build, "aarch64", "bin", name)])
+
+    def run_all(self, data, profiles=("large", "small"), windows=True, **kw):
+        return {p.name: p.run(data, **kw) for p in self.select(profiles, windows=windows)}
+
+    def check(self, data, status, profiles=("large", "small"), out=None, windows=True, **kw):
+        """Runs `data` through every selected program and checks the rules above; `out` (bytes) is the
+        expected standard output of a successful run."""
+        results = self.run_all(data, profiles=profiles, windows=windows, **kw)
+        by_profile = {}
+        for name, res in results.items():
+            program = next(p for p in self.programs + self.windows if p.name == name)
+            if res.status < 0 or res.status >= 128:
+                raise AssertionError("%s died by a signal: %r" % (name, res))
+            if res.status != status:
+                raise AssertionError("%s: status %d, expected %d (%r)" % (name, res.status, status, res))
+            if status == 2 and not program.windows:
+                if res.err != TRAP_MESSAGE:
+                    raise AssertionError("%s: stderr %r is not the trap message" % (name, res.err))
+            elif res.err:
+                raise AssertionError("%s: unexpected stderr %r" % (name, res.err))
+            if status != 0 and res.out:
+                raise AssertionError("%s: wrote %d bytes on status %d" % (name, len(res.out), status))
+            if status == 0 and out is not None and res.out != out:
+                raise AssertionError("%s: output differs from the expected bytes (%s)" % (name, _first_diff(res.out, out)))
+            by_profile.setdefault(program.profile, []).append((name, res.out))
+        for profile, outs in by_profile.items():
+            first_name, first = outs[0]
+            for name, o in outs[1:]:
+                if o != first:
+                    raise AssertionError("%s and %s differ (%s)" % (first_name, name, _first_diff(o, first)))
+        return results
+
+    def output(self, data, profiles=("large", "small"), windows=True):
+        """The common standard output of a stream that must succeed everywhere."""
+        results = self.check(data, 0, profiles=profiles, windows=windows)
+        return next(iter(results.values())).out
+
+
+def _first_diff(a, b):
+    if len(a) != len(b):
+        return "lengths %d and %d" % (len(a), len(b))
+    for i in range(len(a)):
+        if a[i] != b[i]:
+            return "first difference at byte %d: %d vs %d (pixel %d, channel %d)" % (i, a[i], b[i], i // 4, i % 4)
+    return "equal"
+
+
+def temp_file(data, suffix=".bin"):
+    f = tempfile.NamedTemporaryFile(suffix=suffix, delete=False)
+    f.write(data)
+    f.close()
+    return f.name
