@@ -126,9 +126,11 @@ class IoFaults(unittest.TestCase):
                 self.assertEqual((proc.returncode, proc.stderr), (2, TRAP_MESSAGE))
 
     def test_failing_memory_mapping_traps(self):
-        # 64 MiB of address space is enough for the image but not for the large linear memory.
-        for program in R.select(profiles=("large",), arches=("x86_64",)):
-            proc = subprocess.run(["sh", "-c", 'ulimit -v 65536; exec "$@"', "sh"] + program.command,
+        # Enough address space for the program (and qemu's own buffers) but not for the large linear
+        # memory of 220,697,944 bytes.
+        for program in R.select(profiles=("large",)):
+            limit = 65536 if program.arch == "x86_64" else 350000
+            proc = subprocess.run(["sh", "-c", 'ulimit -v %d; exec "$@"' % limit, "sh"] + program.command,
                                   input=STREAM, capture_output=True)
             self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (2, b"", TRAP_MESSAGE))
 

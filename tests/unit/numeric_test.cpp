@@ -4,10 +4,15 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <thread>
+
 #include "support/numeric.h"
 #include "support/record_field.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
+
+// Compares an F32 or F64 result with a float or double by bit pattern (NaN canonical, signed zeros).
+#define CHECK_FLOAT(x, want) CHECK_EQ((x).bits(), ::check::bits(want))
 
 namespace {
 
@@ -61,25 +66,27 @@ void nan_results_are_canonical() {
 // With a*b rounded before the addition these give exactly 0; a fused multiply-add keeps the low bits
 // of the product and gives 2^-24 (float) or 2^-54 (double).
 void products_are_rounded_before_the_addition() {
-  F32 a = opaque(F32(f(0x39800000u) + 1.0f));  // 1 + 2^-12
-  F32 c = opaque(F32(-1.00048828125f));       // -(1 + 2^-11)
-  CHECK_BITS((a * a + c).v, 0.0f);
-  CHECK_BITS((c + a * a).v, 0.0f);
-  F32 acc = c;
-  acc += a * a;
-  CHECK_BITS(acc.v, 0.0f);
+  // Each product gets its own operands, so that a compiler that fuses cannot share one rounded product.
+  const float one_plus = f(0x39800000u) + 1.0f;  // 1 + 2^-12
+  const float minus = -1.00048828125f;           // -(1 + 2^-11)
+  CHECK_FLOAT(opaque(F32(one_plus)) * opaque(F32(one_plus)) + opaque(F32(minus)), 0.0f);
+  CHECK_FLOAT(opaque(F32(minus)) + opaque(F32(one_plus)) * opaque(F32(one_plus)), 0.0f);
+  F32 acc = opaque(F32(minus));
+  acc += opaque(F32(one_plus)) * opaque(F32(one_plus));
+  CHECK_FLOAT(acc, 0.0f);
+  F32 a = opaque(F32(one_plus));
 
   F64 da = opaque(F64(1.0 + 0x1p-27));
   F64 dc = opaque(F64(-(1.0 + 0x1p-26)));
-  CHECK_BITS((da * da + dc).v, 0.0);
-  CHECK_BITS((dc + da * da).v, 0.0);
+  CHECK_FLOAT(da * da + dc, 0.0);
+  CHECK_FLOAT(opaque(dc) + opaque(da) * opaque(da), 0.0);
 
   // lerp_f32(1 + 2^-12, 4098, -2^-12): u = 1 + 2^-12, p = a*u = 1 + 2^-11 after rounding,
   // q = b*t = -(1 + 2^-11) exactly, result 0. Fusing either product would give 2^-24.
-  CHECK_BITS(lerp_f32(a, opaque(F32(4098.0f)), opaque(F32(-0x1p-12f))).v, 0.0f);
+  CHECK_FLOAT(lerp_f32(a, opaque(F32(4098.0f)), opaque(F32(-0x1p-12f))), 0.0f);
   // Mirror: lerp(4098, 1 + 2^-12, 1 + 2^-12): u = -2^-12, p = -(1 + 2^-11) exactly, q = b*t rounds
   // 1 + 2^-11 + 2^-24 to 1 + 2^-11 (tie to even), result 0; fusing b*t into the sum gives 2^-24.
-  CHECK_BITS(lerp_f32(opaque(F32(4098.0f)), a, a).v, 0.0f);
+  CHECK_FLOAT(lerp_f32(opaque(F32(4098.0f)), a, a), 0.0f);
 }
 
 void comparisons_are_ordered() {
@@ -124,13 +131,13 @@ void float_to_integer_is_exact_or_traps() {
 }
 
 void integer_to_float_rounds_to_nearest_even() {
-  CHECK_BITS(f32_from_i64(opaque(I64(16777217))).v, 16777216.0f);  // tie, to even
-  CHECK_BITS(f32_from_i64(opaque(I64(16777219))).v, 16777220.0f);  // tie, to even (upward)
-  CHECK_BITS(f32_from_i64(opaque(I64(-16777219))).v, -16777220.0f);
-  CHECK_BITS(f32_from_i64(opaque(I64(INT64_MAX))).v, 0x1p63f);
-  CHECK_BITS(f64_from_i64(opaque(I64(9007199254740993))).v, 9007199254740992.0);
-  CHECK_BITS(f32_from_f64(opaque(F64(1.0 + 0x1p-24))).v, 1.0f);              // tie, to even
-  CHECK_BITS(f32_from_f64(opaque(F64(1.0 + 0x1p-24 + 0x1p-50))).v, 1.0f + 0x1p-23f);
+  CHECK_FLOAT(f32_from_i64(opaque(I64(16777217))), 16777216.0f);  // tie, to even
+  CHECK_FLOAT(f32_from_i64(opaque(I64(16777219))), 16777220.0f);  // tie, to even (upward)
+  CHECK_FLOAT(f32_from_i64(opaque(I64(-16777219))), -16777220.0f);
+  CHECK_FLOAT(f32_from_i64(opaque(I64(INT64_MAX))), 0x1p63f);
+  CHECK_FLOAT(f64_from_i64(opaque(I64(9007199254740993))), 9007199254740992.0);
+  CHECK_FLOAT(f32_from_f64(opaque(F64(1.0 + 0x1p-24))), 1.0f);              // tie, to even
+  CHECK_FLOAT(f32_from_f64(opaque(F64(1.0 + 0x1p-24 + 0x1p-50))), 1.0f + 0x1p-23f);
 }
 
 void integer_arithmetic_traps_on_overflow() {
@@ -201,10 +208,10 @@ void bounds_checks_trap() {
 }
 
 void f32_from_bits_checks_its_pattern() {
-  CHECK_BITS(f32_from_bits(opaque(I64(0x3F800000))).v, 1.0f);
-  CHECK_BITS(f32_from_bits(opaque(I64(0x80000000))).v, -0.0f);
-  CHECK_BITS(f32_from_bits(opaque(I64(1))).v, f(1));  // subnormals are kept
-  CHECK_BITS(f32_from_bits(opaque(I64(0xFF800000))).v, -__builtin_inff());
+  CHECK_FLOAT(f32_from_bits(opaque(I64(0x3F800000))), 1.0f);
+  CHECK_FLOAT(f32_from_bits(opaque(I64(0x80000000))), -0.0f);
+  CHECK_FLOAT(f32_from_bits(opaque(I64(1))), f(1));  // subnormals are kept
+  CHECK_FLOAT(f32_from_bits(opaque(I64(0xFF800000))), -__builtin_inff());
   const int64_t nans[] = {0x7F800001, 0x7FC00001, 0xFFC00000, 0xFFFFFFFF, 0xFF800001};
   for (int64_t p : nans) CHECK_EQ(f32_from_bits(opaque(I64(p))).bits(), qnan32);
   CHECK_TRAPS(f32_from_bits(opaque(I64(int64_t(1) << 32))));
@@ -219,7 +226,7 @@ void record_field_reads_the_staging_buffer() {
     uint32_t word = 0x3F800000u + uint32_t(k);  // 1.0 plus k units in the last place
     for (int b = 0; b < 4; b++) staging[4 * k + b] = uint8_t(word >> (8 * b));
   }
-  CHECK_BITS(record_field(m, opaque(I64(0))).v, 1.0f);
+  CHECK_FLOAT(record_field(m, opaque(I64(0))), 1.0f);
   CHECK_EQ(record_field(m, opaque(I64(17))).bits(), 0x3F800011u);
   CHECK_EQ(record_field(m, opaque(I64(31))).bits(), 0x3F80001Fu);  // bytes 124..127
   // Little-endian, and a NaN field comes out canonical.
@@ -240,7 +247,7 @@ void clamp_min_max_abs() {
   };
   const Case clamps[] = {{-0.0f, 0.0f}, {0.0f, 0.0f},  {-1.0f, 0.0f}, {-inf, 0.0f}, {0.5f, 0.5f}, {f(1), f(1)},
                          {1.0f, 1.0f},  {2.0f, 1.0f},  {inf, 1.0f},   {nan, nan},   {f(0x3F7FFFFFu), f(0x3F7FFFFFu)}};
-  for (const Case& c : clamps) CHECK_BITS(clamp_unit(opaque(F32(c.x))).v, c.want);
+  for (const Case& c : clamps) CHECK_FLOAT(clamp_unit(opaque(F32(c.x))), c.want);
 
   struct Pair {
     float a, b, min, max;
@@ -249,12 +256,12 @@ void clamp_min_max_abs() {
                         {3.0f, nan, nan, nan},      {-0.0f, 0.0f, 0.0f, 0.0f},    {0.0f, -0.0f, -0.0f, -0.0f},
                         {-inf, inf, -inf, inf},     {5.0f, 5.0f, 5.0f, 5.0f},     {nan, nan, nan, nan}};
   for (const Pair& c : pairs) {
-    CHECK_BITS(min_f32(opaque(F32(c.a)), opaque(F32(c.b))).v, c.min);
-    CHECK_BITS(max_f32(opaque(F32(c.a)), opaque(F32(c.b))).v, c.max);
+    CHECK_FLOAT(min_f32(opaque(F32(c.a)), opaque(F32(c.b))), c.min);
+    CHECK_FLOAT(max_f32(opaque(F32(c.a)), opaque(F32(c.b))), c.max);
   }
 
   const Case abses[] = {{-0.0f, 0.0f}, {-3.5f, 3.5f}, {3.5f, 3.5f}, {-inf, inf}, {nan, nan}, {-f(1), f(1)}};
-  for (const Case& c : abses) CHECK_BITS(abs_f32(opaque(F32(c.x))).v, c.want);
+  for (const Case& c : abses) CHECK_FLOAT(abs_f32(opaque(F32(c.x))), c.want);
 
   CHECK_EQ(min_i64(opaque(I64(-3)), 2).v, -3);
   CHECK_EQ(min_i64(opaque(I64(INT64_MAX)), INT64_MIN).v, INT64_MIN);
@@ -293,28 +300,42 @@ void floor_values() {
                         {8388607.5f, 8388607.0f}, {-8388607.5f, -8388608.0f}, {-8388608.0f, -8388608.0f},
                         {8388608.0f, 8388608.0f}, {1e30f, 1e30f},    {-inf, -inf},     {inf, inf},
                         {nan, nan}};
-  for (const Case& c : cases) CHECK_BITS(floor_f32(opaque(F32(c.x))).v, c.want);
+  for (const Case& c : cases) CHECK_FLOAT(floor_f32(opaque(F32(c.x))), c.want);
 }
 
 // floor_f32 against the C library over every float32 (a stride under qemu): they agree but at -0.0,
-// which floor_f32 maps to +0.0, and NaN, which is canonical here.
-void floor_whole_domain() {
-#if defined(__aarch64__)
-  const uint64_t stride = 4093;
-#else
-  const uint64_t stride = 1;
-#endif
+// which floor_f32 maps to +0.0. The domain is split over a few threads.
+uint64_t floor_mismatches(uint64_t first, uint64_t last, uint64_t stride) {
   uint64_t mismatches = 0;
-  for (uint64_t i = 0; i <= 0xFFFFFFFFu; i += stride) {
+  for (uint64_t i = first; i <= last; i += stride) {
     uint32_t u = uint32_t(i);
     float x = f(u);
     float want = floorf(x);
     uint32_t want_bits = want != want ? qnan32 : u == 0x80000000u ? 0u : check::bits(want);
-    if (floor_f32(F32(x)).bits() != want_bits) {
-      if (mismatches++ < 5) fprintf(stderr, "    floor_f32(0x%08x)\n", u);
-    }
+    if (floor_f32(F32(x)).bits() != want_bits && mismatches++ < 3) fprintf(stderr, "    floor_f32(0x%08x)\n", u);
   }
-  CHECK_EQ(mismatches, 0u);
+  return mismatches;
+}
+
+void floor_whole_domain() {
+#if defined(__aarch64__)
+  const uint64_t stride = 511;
+#else
+  const uint64_t stride = 1;
+#endif
+  const uint64_t parts = 8, span = (uint64_t(1) << 32) / parts;
+  uint64_t mismatches[parts] = {};
+  std::thread workers[parts];
+  for (uint64_t p = 0; p < parts; p++) {
+    uint64_t first = p * span + (stride - (p * span) % stride) % stride;  // stay on the global stride
+    workers[p] = std::thread([=, &mismatches] { mismatches[p] = floor_mismatches(first, (p + 1) * span - 1, stride); });
+  }
+  uint64_t total = 0;
+  for (uint64_t p = 0; p < parts; p++) {
+    workers[p].join();
+    total += mismatches[p];
+  }
+  CHECK_EQ(total, 0u);
 }
 
 }  // namespace
