@@ -12,21 +12,21 @@
 
 inline F32 f32_from_i64(I64 i) { return F32(float(i.v)); }
 inline F64 f64_from_i64(I64 i) { return F64(double(i.v)); }
-inline F64 f64_from_f32(F32 x) { return F64(double(x.v)); }
-inline F32 f32_from_f64(F64 x) { return F32(float(x.v)); }
+inline F64 f64_from_f32(F32 x) { return F64(double(x.raw())); }
+inline F32 f32_from_f64(F64 x) { return F32(float(x.raw())); }
 
 inline I64 i64_from_f32(F32 x) {
   // Both bounds are powers of two, exact in float; a NaN fails the first test.
-  if (!(x.v >= -9223372036854775808.0f && x.v < 9223372036854775808.0f)) trap();
-  int64_t i = int64_t(x.v);
+  if (!(x.raw() >= -9223372036854775808.0f && x.raw() < 9223372036854775808.0f)) trap();
+  int64_t i = int64_t(x.raw());
   // In range, a non-integral value is below 2^23 in magnitude, so float(i) is exact and differs from x.
-  if (float(i) != x.v) trap();
+  if (float(i) != x.raw()) trap();
   return i;
 }
 
 inline I64 i64_from_f64(F64 x) {
-  if (!(x.v >= -9223372036854775808.0 && x.v < 9223372036854775808.0)) trap();
-  int64_t i = int64_t(x.v);
-  if (double(i) != x.v) trap();
+  if (!(x.raw() >= -9223372036854775808.0 && x.raw() < 9223372036854775808.0)) trap();
+  int64_t i = int64_t(x.raw());
+  if (double(i) != x.raw()) trap();
   return i;
 }

@@ -1,22 +1,21 @@
 // F64: the task's double-precision value type, for the few computations done in double.
 //
-// Same rules as F32 (f32.h): one rounded IEEE operation per operator, every NaN result replaced by the
-// canonical quiet NaN 0x7FF8000000000000 with a branchless select, ordered comparisons, no fusing.
-// F64 converts implicitly from double only; floats and integers go through convert.h.
+// Same rules as F32 (f32.h): one rounded IEEE operation per operator, no fusing, ordered comparisons,
+// and every NaN that can be seen (bits(), store_f64) is the canonical 0x7FF8000000000000. F64 converts
+// implicitly from double only; floats and integers go through convert.h.
 #pragma once
 #include <stdint.h>
 
 #if __STDC_HOSTED__ == 0 && !defined(__NO_MATH_ERRNO__)
-#error "task code needs -fno-math-errno: square roots must compile to the instruction, not to a libm call"
+#error "task code needs -fno-math-errno (after any -fno-fast-math): sqrt must be the instruction, not libm"
 #endif
 
-struct F64 {
-  double v;
-
+class F64 {
+ public:
   static constexpr uint64_t canonical_nan_bits = 0x7FF8000000000000u;
 
   F64() = default;
-  constexpr F64(double x) : v(x != x ? __builtin_bit_cast(double, canonical_nan_bits) : x) {}
+  constexpr F64(double x) : v_(x) {}
   F64(float) = delete;
   F64(long double) = delete;
   F64(int) = delete;
@@ -27,27 +26,36 @@ struct F64 {
   F64(unsigned long long) = delete;
 
   static constexpr F64 from_bits(uint64_t u) { return F64(__builtin_bit_cast(double, u)); }
-  constexpr uint64_t bits() const { return __builtin_bit_cast(uint64_t, v); }
 
-  constexpr bool is_nan() const { return v != v; }
+  constexpr uint64_t bits() const {
+    uint64_t u = __builtin_bit_cast(uint64_t, v_);
+    uint64_t nan_mask = 0u - uint64_t(int64_t(u & 0x7FFFFFFFFFFFFFFFu) > int64_t(0x7FF0000000000000));
+    return (u & ~nan_mask) | (canonical_nan_bits & nan_mask);
+  }
 
-  F64& operator+=(F64 b) { return *this = F64(v + b.v); }
-  F64& operator-=(F64 b) { return *this = F64(v - b.v); }
-  F64& operator*=(F64 b) { return *this = F64(v * b.v); }
-  F64& operator/=(F64 b) { return *this = F64(v / b.v); }
+  constexpr double raw() const { return v_; }
+  constexpr bool is_nan() const { return v_ != v_; }
+
+  F64& operator+=(F64 b) { return *this = F64(v_ + b.v_); }
+  F64& operator-=(F64 b) { return *this = F64(v_ - b.v_); }
+  F64& operator*=(F64 b) { return *this = F64(v_ * b.v_); }
+  F64& operator/=(F64 b) { return *this = F64(v_ / b.v_); }
+
+  friend constexpr F64 operator+(F64 a, F64 b) { return F64(a.v_ + b.v_); }
+  friend constexpr F64 operator-(F64 a, F64 b) { return F64(a.v_ - b.v_); }
+  friend constexpr F64 operator*(F64 a, F64 b) { return F64(a.v_ * b.v_); }
+  friend constexpr F64 operator/(F64 a, F64 b) { return F64(a.v_ / b.v_); }
+  friend constexpr F64 operator-(F64 a) { return F64(-a.v_); }
+
+  friend constexpr bool operator<(F64 a, F64 b) { return a.v_ < b.v_; }
+  friend constexpr bool operator<=(F64 a, F64 b) { return a.v_ <= b.v_; }
+  friend constexpr bool operator>(F64 a, F64 b) { return a.v_ > b.v_; }
+  friend constexpr bool operator>=(F64 a, F64 b) { return a.v_ >= b.v_; }
+  friend constexpr bool operator==(F64 a, F64 b) { return a.v_ == b.v_; }
+  friend constexpr bool operator!=(F64 a, F64 b) { return a.v_ != b.v_; }
+
+ private:
+  double v_;
 };
 
-inline constexpr F64 operator+(F64 a, F64 b) { return F64(a.v + b.v); }
-inline constexpr F64 operator-(F64 a, F64 b) { return F64(a.v - b.v); }
-inline constexpr F64 operator*(F64 a, F64 b) { return F64(a.v * b.v); }
-inline constexpr F64 operator/(F64 a, F64 b) { return F64(a.v / b.v); }
-inline constexpr F64 operator-(F64 a) { return F64(-a.v); }
-
-inline constexpr bool operator<(F64 a, F64 b) { return a.v < b.v; }
-inline constexpr bool operator<=(F64 a, F64 b) { return a.v <= b.v; }
-inline constexpr bool operator>(F64 a, F64 b) { return a.v > b.v; }
-inline constexpr bool operator>=(F64 a, F64 b) { return a.v >= b.v; }
-inline constexpr bool operator==(F64 a, F64 b) { return a.v == b.v; }
-inline constexpr bool operator!=(F64 a, F64 b) { return a.v != b.v; }
-
-inline F64 sqrt_f64(F64 x) { return F64(__builtin_sqrt(x.v)); }
+inline F64 sqrt_f64(F64 x) { return F64(__builtin_sqrt(x.raw())); }

@@ -25,7 +25,7 @@ inline F32 min_f32(F32 a, F32 b) { return a < b ? a : b; }
 inline F32 max_f32(F32 a, F32 b) { return a > b ? a : b; }
 
 // Sign bit cleared; the absolute value of the NaN is the NaN.
-inline F32 abs_f32(F32 x) { return F32::from_bits(x.bits() & 0x7FFFFFFFu); }
+inline F32 abs_f32(F32 x) { return F32(__builtin_fabsf(x.raw())); }
 
 // a*(1 - t) + b*t with each step rounded; t is not clamped.
 inline F32 lerp_f32(F32 a, F32 b, F32 t) {
