@@ -4,12 +4,11 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <thread>
-
 #include "support/numeric.h"
 #include "support/record_field.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
+#include "tests/unit/whole_domain.h"
 
 // Compares an F32 or F64 result with a float or double by bit pattern (NaN canonical, signed zeros).
 #define CHECK_FLOAT(x, want) CHECK_EQ((x).bits(), ::check::bits(want))
@@ -303,39 +302,20 @@ void floor_values() {
   for (const Case& c : cases) CHECK_FLOAT(floor_f32(opaque(F32(c.x))), c.want);
 }
 
-// floor_f32 against the C library over every float32 (a stride under qemu): they agree but at -0.0,
-// which floor_f32 maps to +0.0. The domain is split over a few threads.
-uint64_t floor_mismatches(uint64_t first, uint64_t last, uint64_t stride) {
-  uint64_t mismatches = 0;
-  for (uint64_t i = first; i <= last; i += stride) {
-    uint32_t u = uint32_t(i);
-    float x = f(u);
-    float want = floorf(x);
-    uint32_t want_bits = want != want ? qnan32 : u == 0x80000000u ? 0u : check::bits(want);
-    if (floor_f32(F32(x)).bits() != want_bits && mismatches++ < 3) fprintf(stderr, "    floor_f32(0x%08x)\n", u);
-  }
-  return mismatches;
-}
-
+// floor_f32 against the C library over every float32: they agree but at -0.0, which floor_f32 maps
+// to +0.0.
 void floor_whole_domain() {
-#if defined(__aarch64__)
-  const uint64_t stride = 511;
-#else
-  const uint64_t stride = 1;
-#endif
-  const uint64_t parts = 8, span = (uint64_t(1) << 32) / parts;
-  uint64_t mismatches[parts] = {};
-  std::thread workers[parts];
-  for (uint64_t p = 0; p < parts; p++) {
-    uint64_t first = p * span + (stride - (p * span) % stride) % stride;  // stay on the global stride
-    workers[p] = std::thread([=, &mismatches] { mismatches[p] = floor_mismatches(first, (p + 1) * span - 1, stride); });
-  }
-  uint64_t total = 0;
-  for (uint64_t p = 0; p < parts; p++) {
-    workers[p].join();
-    total += mismatches[p];
-  }
-  CHECK_EQ(total, 0u);
+  uint64_t failures = failures_over_all_u32([](uint64_t first, uint64_t last, uint64_t stride) {
+    uint64_t n = 0;
+    for (uint64_t i = first; i <= last; i += stride) {
+      uint32_t u = uint32_t(i);
+      float want = floorf(f(u));
+      uint32_t want_bits = want != want ? qnan32 : u == 0x80000000u ? 0u : check::bits(want);
+      if (floor_f32(F32(f(u))).bits() != want_bits && n++ < 3) fprintf(stderr, "    floor_f32(0x%08x)\n", u);
+    }
+    return n;
+  });
+  CHECK_EQ(failures, 0u);
 }
 
 }  // namespace
