@@ -32,7 +32,7 @@ void nan_results_are_canonical() {
   const float inf = __builtin_inff();
   F32 zero = opaque(F32(0.0f)), one = opaque(F32(1.0f)), pinf = opaque(F32(inf)), minf = opaque(F32(-inf));
   F32 nan = opaque(F32::from_bits(qnan32));
-  // Invalid operations: x86-64 produces 0xFFC00000 for each of these, Arm 0x7FC00000.
+  // Invalid operations (x86-64 gives 0xFFC00000 for them, Arm 0x7FC00000), negated NaNs, NaN operands.
   const F32 results[] = {zero * pinf, pinf * zero, pinf - pinf, pinf + minf, zero / zero, pinf / minf,
                          sqrt_f32(opaque(F32(-1.0f))), -nan, nan + one, one - nan, -(zero * pinf),
                          nan * minf, nan / zero};
@@ -60,6 +60,19 @@ void nan_results_are_canonical() {
   CHECK_EQ(f32_from_f64(dzero * dpinf).bits(), qnan32);
   CHECK_EQ(f64_from_f32(zero * pinf).bits(), qnan64);
   CHECK_EQ(f32_from_f64(opaque(F64(d(0xFFF0000000000001u)))).bits(), qnan32);
+
+  // Stores into the linear memory write the canonical patterns, little-endian; loads give values back.
+  uint8_t bytes[16] = {};
+  store_f32(bytes, zero * pinf);
+  store_f32(bytes + 4, -nan);
+  store_f64(bytes + 8, dzero * dpinf);
+  const uint8_t want[16] = {0x00, 0x00, 0xC0, 0x7F, 0x00, 0x00, 0xC0, 0x7F, 0, 0, 0, 0, 0, 0, 0xF8, 0x7F};
+  CHECK(memcmp(bytes, want, 16) == 0);
+  store_f32(bytes, opaque(F32(-2.5f)));
+  CHECK(bytes[0] == 0x00 && bytes[1] == 0x00 && bytes[2] == 0x20 && bytes[3] == 0xC0);
+  CHECK_FLOAT(load_f32(bytes), -2.5f);
+  store_f64(bytes + 8, opaque(F64(0.1)));
+  CHECK_FLOAT(load_f64(bytes + 8), 0.1);
 }
 
 // With a*b rounded before the addition these give exactly 0; a fused multiply-add keeps the low bits
