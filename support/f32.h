@@ -13,7 +13,8 @@
 // F32 converts implicitly from float (so 0.5f, 1.0f work in formulas) but not from double or int: a
 // double value or an integer is converted explicitly (f32_from_f64, f32_from_i64 in convert.h), which
 // keeps every rounding visible. raw() gives the float for code that needs a plain float; never bit-cast
-// or store it directly (use bits() / store_f32).
+// or store it directly and never test its sign bit (a NaN's sign differs by ISA): use bits(), store_f32,
+// and bits() >> 31 for the sign.
 #pragma once
 #include <stdint.h>
 
