@@ -1,5 +1,5 @@
 # Compiler flags. Exactness first: no fused multiply-add, no fast-math, no errno-setting math.
-set(VOSH_COMMON_FLAGS -std=c++17 -O2 -ffp-contract=off -fno-math-errno -fno-fast-math -fno-strict-aliasing
+set(VOSH_COMMON_FLAGS -std=c++17 -O2 -fno-fast-math -ffp-contract=off -fno-math-errno -fno-strict-aliasing
     -fno-exceptions -fno-rtti -Wall -Wextra -Wno-unused-parameter)
 
 # The task as it runs in the images and the Windows module: no C library, no unwinding, nothing
