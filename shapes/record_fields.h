@@ -1,0 +1,19 @@
+// The float fields 0..27 of the current record, read once per record so that the pixel loops do not
+// re-read and re-check the staging buffer for every pixel. The values are those record_field gives.
+#pragma once
+#include "support/numeric.h"
+#include "support/record_field.h"
+
+struct RecordFields {
+  F32 f[28];
+  F32 operator[](int64_t k) const { return f[checked_index(I64(k), I64(28))]; }
+};
+
+inline void load_record_fields(Mem m, RecordFields& r) {
+  for (int64_t k = 0; k < 28; k++) r.f[k] = record_field(m, I64(k));
+}
+
+// A premultiplied linear sample.
+struct Rgba {
+  F32 r, g, b, a;
+};
