@@ -4,4 +4,5 @@ set(VOSH_TASK_SOURCES
   stream/task_main.cpp
   stream/pending_blocks.cpp
   stream/work_budget.cpp
+  compose/plane_store.cpp
 )
