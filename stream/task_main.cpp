@@ -5,6 +5,7 @@
 #include "stream/stream_blocks.h"
 #include "stream/stream_state.h"
 #include "support/mem.h"
+#include "support/record_field.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ extern "C" int64_t task_main(Mem m) {
   int64_t i = 0;
   while (i < count) {
     if (read_record(m, 0)) return 64;
-    if (load_u32le(staging(m), layout::staging_bytes, 4 * 17) == 0x41000000u) {  // field 17 == 8.0: begin layer
+    if (record_field(m, 17) == 8.0f) {  // begin layer
       int64_t n = replay_top_level_layer(m, width, height, count - i);
       if (n == 0) return 64;
       i = checked_add(i, n);
