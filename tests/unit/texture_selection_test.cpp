@@ -69,7 +69,7 @@ void selection_in_a_texture_array(Mem m) {
   CHECK(current_is(m, tex1_offset, tex1_w, tex1_h));
 
   // A bad index fails the record even while an earlier record's texture is current, and it leaves
-  // that texture current.
+  // That texture current.
   for (float bad : {2.0f, 1.5f, -1.0f, 0.5f, 3.0f, 10.0f}) {
     stage(m, textured({{16, 0}}));
     CHECK_EQ(textured_record_is_valid(m), 1);
@@ -81,7 +81,7 @@ void selection_in_a_texture_array(Mem m) {
   }
 
   // A table index at or beyond the table's capacity traps (a count above the limit cannot come from
-  // the texture reader).
+  // The texture reader).
   owner<TextureState>(m).texture_count = 11;
   stage(m, textured({{16, float(profile::max_array_textures)}}));
   CHECK_TRAPS(select_record_texture(m));
@@ -102,7 +102,7 @@ void textured_rules(Mem m) {
                    {"template, single texture", level5, {}, 1},
                    {"template, level 4", level4, {}, 1},
                    {"template, texture array index 0", level5_array, {}, 1},
-                   // Rule 1: the texture index.
+                   // The texture index.
                    {"array index 2 of 2", level5_array, {{16, 2}}, 0},
                    {"array index 1.5", level5_array, {{16, 1.5f}}, 0},
                    {"array index -1", level5_array, {{16, -1}}, 0},
@@ -115,34 +115,34 @@ void textured_rules(Mem m) {
                    {"array index 0: source 8 x 5", level5_array, {{16, 0}, {22, 8}, {23, 5}}, 0},
                    {"single texture, field 16 = 9", level5, {{16, 9}}, 1},
                    {"single texture, field 16 = 2.5", level5, {{16, 2.5f}}, 1},
-                   // Rule 2: a texture must be present.
+                   // A texture must be present.
                    {"no texture block (level 3)", level3, {}, 0},
                    {"no texture block (level 1)", level1, {}, 0},
-                   // Rule 3: flags at most 255.
+                   // Flags at most 255.
                    {"flags 255", level5, {{18, 255}}, 1},
                    {"flags 256", level5, {{18, 256}}, 0},
                    {"flags 128", level5, {{18, 128}}, 1},
                    {"flags 0", level5, {{18, 0}}, 1},
-                   // Rule 4: wrap mode 0..4.
+                   // Wrap mode 0..4.
                    {"wrap -1", level5, {{19, -1}}, 0},
                    {"wrap 5", level5, {{19, 5}}, 0},
                    {"wrap 4.5", level5, {{19, 4.5f}}, 0},
                    {"wrap 0", level5, {{19, 0}}, 1},
                    {"wrap -0.0", level5, {{19, -0.0f}}, 1},
-                   // Rule 5: fields 18..23 integral.
+                   // Fields 18..23 integral.
                    {"flags 3.5", level5, {{18, 3.5f}}, 0},
                    {"wrap 2.5", level5, {{19, 2.5f}}, 0},
                    {"source x 0.5", level5, {{20, 0.5f}, {22, 7}}, 0},
                    {"source y 0.5", level5, {{21, 0.5f}, {23, 3}}, 0},
                    {"source w 6.5", level5, {{22, 6.5f}}, 0},
                    {"source h 2.5", level5, {{23, 2.5f}}, 0},
-                   // Rule 6: origin not negative, size at least 1.
+                   // Origin not negative, size at least 1.
                    {"source x -1 (x + w still inside)", level5, {{20, -1}}, 0},
                    {"source y -1 (y + h still inside)", level5, {{21, -1}}, 0},
                    {"source w 0", level5, {{22, 0}}, 0},
                    {"source h 0", level5, {{23, 0}}, 0},
                    {"source x -0.0", level5, {{20, -0.0f}}, 1},
-                   // Rule 7: the source rect inside the texture.
+                   // The source rect inside the texture.
                    {"source x + w = width", level5, {{20, 3}, {22, 5}}, 1},
                    {"source x + w = width + 1", level5, {{20, 3}, {22, 6}}, 0},
                    {"source y + h = height", level5, {{21, 1}, {23, 3}}, 1},
@@ -152,7 +152,7 @@ void textured_rules(Mem m) {
                });
 
   // A 0 x 0 single texture at level 5 means no texture; a negative flags value passes these rules
-  // and is rejected by the general rule on field 18.
+  // And is rejected by the general rule on field 18.
   apply(m, level5);
   owner<TextureState>(m).current_texture_width = 0;
   owner<TextureState>(m).current_texture_height = 0;

@@ -46,7 +46,7 @@ void every_template_is_valid(Mem m) {
   }
 }
 
-// Rule 1: fields 0..27 finite and at most 1,000,000 in magnitude, either sign.
+// Fields 0..27 finite and at most 1,000,000 in magnitude, either sign.
 void fields_are_finite_and_bounded(Mem m) {
   const float bad[] = {inf, -inf, NAN, above_limit, -above_limit};
   for (int kind = 0; kind <= 13; kind++)
@@ -85,7 +85,7 @@ void fields_are_finite_and_bounded(Mem m) {
          __FILE__, __LINE__, "clip words are not validated here");
 }
 
-// Rule 2: the kind is an integral float 0..13; -0.0 is kind 0.
+// The kind is an integral float 0..13; -0.0 is kind 0.
 void kind_rules(Mem m) {
   run_cases(m, {
                    {"kind -0.0 is kind 0", 0, {{17, -0.0f}}, 0},
@@ -99,7 +99,7 @@ void kind_rules(Mem m) {
                });
 }
 
-// Rule 3: a stream without a mask atlas holds only triangles with bytes 112..127 all zero.
+// A stream without a mask atlas holds only triangles with bytes 112..127 all zero.
 void legacy_streams(Mem m) {
   Rec tri = tmpl(6);
   expect(validate(m, legacy, tri) == 0, __FILE__, __LINE__, "legacy triangle with zero clip bytes");
@@ -123,10 +123,10 @@ void legacy_streams(Mem m) {
     expect(validate(m, level1, tmpl(kind)) == 0, __FILE__, __LINE__, "level 1: kind %d is valid", kind);
 }
 
-// Rules 5 to 7: sizes, field 18 and field 16.
+// Sizes, field 18 and field 16.
 void size_rules(Mem m) {
   std::vector<Case> cases = {
-      // Rule 5: fields 2, 3 and 18 not below 0, for every kind (kinds 6, 8, 9 and 12 allow size 0 but
+      // Fields 2, 3 and 18 not below 0, for every kind (kinds 6, 8, 9 and 12 allow size 0 but
       // not negative sizes).
       {"triangle width -1", 6, {{2, -1}}, 1},
       {"triangle height -0.5", 6, {{3, -0.5f}}, 1},
@@ -140,7 +140,7 @@ void size_rules(Mem m) {
       {"textured field 18 -1", 7, {{18, -1}}, 1},
       {"end layer field 18 -0.5", 9, {{18, -0.5f}}, 1},
       {"rounded rect field 18 = 0", 0, {{18, 0}}, 0},
-      // Rule 7: field 16 not below 0 except for mask images (angle) and inset shadows (spread).
+      // Field 16 not below 0 except for mask images (angle) and inset shadows (spread).
       {"rounded rect field 16 -1", 0, {{16, -1}}, 1},
       {"triangle field 16 -1", 6, {{16, -1}}, 1},
       {"line field 16 -0.5", 5, {{16, -0.5f}}, 1},
@@ -152,7 +152,7 @@ void size_rules(Mem m) {
       {"inset shadow field 16 -1000", 3, {{16, -1000}}, 0},
       {"field 16 = -0.0", 0, {{16, -0.0f}}, 0},
   };
-  // Rule 6: width and height positive, except for triangles, begin- and end-layer and no-op records.
+  // Width and height positive, except for triangles, begin- and end-layer and no-op records.
   for (int kind = 0; kind <= 13; kind++) {
     bool zero_ok = kind == 6 || kind == 8 || kind == 9 || kind == 12;
     cases.push_back({"width 0", kind, {{2, 0}}, zero_ok ? 0 : 1});
@@ -197,7 +197,7 @@ void colour_predicate(Mem m) {
   CHECK_TRAPS(color_is_premultiplied(m, 29));  // field 32 does not exist
 }
 
-// Rules 8 and 9: colour 1 and colour 2.
+// Colour 1 and colour 2.
 void colour_rules(Mem m) {
   std::vector<Case> cases = {
       {"colour 1 channel equal to its alpha", 0, {{8, 0.5f}, {9, 0.5f}, {10, 0.5f}}, 0},
@@ -234,7 +234,7 @@ void colour_rules(Mem m) {
   run_cases(m, cases);
 }
 
-// Rules 10 to 16: the per-kind rules.
+// The per-kind rules.
 void per_kind_rules(Mem m) {
   run_cases(m, {
                    // Kind 1: a cut-out box (field 22 > 0) needs field 23 > 0.
@@ -292,7 +292,7 @@ void per_kind_rules(Mem m) {
                });
 }
 
-// Rule 4 and 17: the kind-7 and kind-8 validators decide for their kinds (their own rules are tested
+// The kind-7 and kind-8 validators decide for their kinds (their own rules are tested
 // with them); here only that validate_record applies them.
 void kind_validators_are_applied(Mem m) {
   run_cases(m, {
