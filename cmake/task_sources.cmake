@@ -10,4 +10,7 @@ set(VOSH_TASK_SOURCES
   compose/layer_mode.cpp
   shapes/texture_selection.cpp
   compose/plane_store.cpp
+  support/pow_nonneg.cpp
+  support/srgb.cpp
+  support/srgb_tables.cpp
 )
