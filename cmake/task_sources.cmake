@@ -13,4 +13,6 @@ set(VOSH_TASK_SOURCES
   support/pow_nonneg.cpp
   support/srgb.cpp
   support/srgb_tables.cpp
+  support/atan2.cpp
+  support/box_distance.cpp
 )
