@@ -15,4 +15,6 @@ set(VOSH_TASK_SOURCES
   support/srgb_tables.cpp
   support/atan2.cpp
   support/box_distance.cpp
+  support/sin_cos.cpp
+  support/exp_nonpositive.cpp
 )
