@@ -17,4 +17,6 @@ set(VOSH_TASK_SOURCES
   support/box_distance.cpp
   support/sin_cos.cpp
   support/exp_nonpositive.cpp
+  stream/atlas_and_clear.cpp
+  stream/texture_block.cpp
 )
