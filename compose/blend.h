@@ -1,0 +1,132 @@
+// Blending premultiplied linear samples into the current target: the framebuffer (sRGB-encoded
+// colour bytes and linear alpha bytes, source-over in linear light with the destination decoded and
+// re-encoded on every sample) or the plane of an open layer (float32, source-over, or plain addition
+// in an additive plane). A sample with alpha 0 or less (ordered comparison: a NaN alpha is blended)
+// changes nothing.
+//
+// blend_into_target looks the target up for every sample. Pixel loops resolve it once instead:
+// with_blend_target(m, f) calls f with a FramebufferBlend, PlaneBlend<false> or PlaneBlend<true> for
+// the current target, whose element() and blend() make no decision that depends on the target.
+#pragma once
+#include <stdint.h>
+#include "compose/layer_stack.h"
+#include "compose/plane_store.h"
+#include "support/convert.h"
+#include "support/float_memory.h"
+#include "support/mem.h"
+#include "support/srgb.h"
+
+constexpr int64_t framebuffer_capacity_bytes = int64_t(layout::framebuffer_bytes);
+
+// One framebuffer pixel at p: each colour byte becomes the encoding of src + decode(byte) * (1 - a),
+// the alpha byte that of a + (byte / 255) * (1 - a). The caller has tested a > 0 (or NaN).
+inline void blend_framebuffer_pixel(uint8_t* p, F32 r, F32 g, F32 b, F32 a) {
+  F32 k = 1.0f - a;
+  p[0] = uint8_t(linear_to_srgb8(r + srgb8_to_linear(I64(p[0])) * k).v);
+  p[1] = uint8_t(linear_to_srgb8(g + srgb8_to_linear(I64(p[1])) * k).v);
+  p[2] = uint8_t(linear_to_srgb8(b + srgb8_to_linear(I64(p[2])) * k).v);
+  p[3] = uint8_t(unit_to_u8(a + (f32_from_i64(I64(p[3])) / 255.0f) * k).v);
+}
+
+// One plane pixel at p (four float32): each channel becomes src + d * k, the product first.
+// k is 1 - a for an ordinary plane and 1 for an additive one (d * 1 is d exactly).
+inline void blend_plane_pixel(uint8_t* p, F32 r, F32 g, F32 b, F32 a, F32 k) {
+  store_f32(p, r + load_f32(p) * k);
+  store_f32(p + 4, g + load_f32(p + 4) * k);
+  store_f32(p + 8, b + load_f32(p + 8) * k);
+  store_f32(p + 12, a + load_f32(p + 12) * k);
+}
+
+// The element index of frame pixel (x, y) in target `target`: 0 is the framebuffer (the pixel's byte
+// offset, rows as wide as the depth-0 layer rect), p the plane of depth p (the index of the pixel's R
+// value, counted in float32 values from the plane's first pixel). The pixel is not range-tested here.
+inline int64_t pixel_element_index(Mem m, int64_t target, int64_t x, int64_t y) {
+  const LayerStack& ls = owner<LayerStack>(m);
+  if (target == 0) return (I64(4) * (I64(y) * ls.layer_rect_x1[0] + x)).v;
+  int64_t p = layer_index(target);
+  I64 x0 = ls.layer_rect_x0[p], y0 = ls.layer_rect_y0[p];
+  I64 w = I64(ls.layer_rect_x1[p]) - x0;
+  return (I64(4) * ((I64(y) - y0) * w + (I64(x) - x0))).v;
+}
+
+// The framebuffer branch of blend_into_target; offset is the pixel's byte offset, and all four bytes
+// must lie inside the framebuffer. Returns 0.
+inline int64_t blend_into_framebuffer(Mem m, int64_t offset, F32 r, F32 g, F32 b, F32 a) {
+  if (a <= 0.0f) return 0;
+  check_byte_range(offset, 4, framebuffer_capacity_bytes);
+  blend_framebuffer_pixel(store(m, layout::framebuffer) + offset, r, g, b, a);
+  return 0;
+}
+
+// Blends one sample into the target of the current depth at element index `element`. Returns 0.
+inline int64_t blend_into_target(Mem m, int64_t element, F32 r, F32 g, F32 b, F32 a) {
+  const LayerStack& ls = owner<LayerStack>(m);
+  int64_t t = ls.layer_target[layer_index(ls.layer_depth)];
+  if (t == 0) return blend_into_framebuffer(m, element, r, g, b, a);
+  if (a <= 0.0f) return 0;
+  I64 o = plane_element_offset(m, t, element);
+  F32 k = ls.layer_additive[layer_index(t)] ? F32(1.0f) : 1.0f - a;
+  check_byte_range(o, 16, plane_store_capacity_bytes);
+  blend_plane_pixel(plane_store_base(m) + o.v, r, g, b, a, k);
+  return 0;
+}
+
+// The framebuffer as a resolved target.
+struct FramebufferBlend {
+  uint8_t* base;
+  int64_t width;  // row length in pixels
+
+  // The element index of frame pixel (x, y); the next pixel of the row is 4 further.
+  int64_t element(int64_t x, int64_t y) const { return (I64(4) * (I64(y) * width + x)).v; }
+
+  void blend(int64_t element, F32 r, F32 g, F32 b, F32 a) const {
+    if (a <= 0.0f) return;
+    if (uint64_t(element) > uint64_t(framebuffer_capacity_bytes - 4)) trap();
+    blend_framebuffer_pixel(base + element, r, g, b, a);
+  }
+};
+
+// A layer's plane as a resolved target; Additive selects plain addition.
+template <bool Additive>
+struct PlaneBlend {
+  uint8_t* base;        // the plane's first pixel
+  int64_t x0, y0, width;  // its layer rect's origin and width
+  int64_t lowest;       // element indices [lowest, highest] keep the pixel inside the store
+  int64_t highest;
+
+  int64_t element(int64_t x, int64_t y) const { return (I64(4) * ((I64(y) - y0) * width + (I64(x) - x0))).v; }
+
+  void blend(int64_t element, F32 r, F32 g, F32 b, F32 a) const {
+    if (a <= 0.0f) return;
+    if (uint64_t(element) - uint64_t(lowest) > uint64_t(highest) - uint64_t(lowest)) trap();
+    F32 k = Additive ? F32(1.0f) : 1.0f - a;
+    blend_plane_pixel(base + element * 4, r, g, b, a, k);
+  }
+};
+
+inline FramebufferBlend framebuffer_blend(Mem m) {
+  return FramebufferBlend{store(m, layout::framebuffer), owner<LayerStack>(m).layer_rect_x1[0]};
+}
+
+// The plane of target t (1..16) as a resolved target; Additive must be the plane's additive flag.
+template <bool Additive>
+inline PlaneBlend<Additive> plane_blend(Mem m, int64_t t) {
+  const LayerStack& ls = owner<LayerStack>(m);
+  int64_t p = layer_index(t);
+  I64 first = ls.layer_plane_base[p];
+  if (!plane_store_fits(first, 0)) trap();
+  I64 lowest = I64(-4) * first;
+  I64 highest = (I64(plane_store_capacity_pixels) - first) * 4 - 4;
+  return PlaneBlend<Additive>{plane_store_base(m) + (first * 16).v, ls.layer_rect_x0[p], ls.layer_rect_y0[p],
+                              (I64(ls.layer_rect_x1[p]) - ls.layer_rect_x0[p]).v, lowest.v, highest.v};
+}
+
+// Calls f with the resolved current target and returns its result.
+template <class F>
+inline int64_t with_blend_target(Mem m, F&& f) {
+  const LayerStack& ls = owner<LayerStack>(m);
+  int64_t t = ls.layer_target[layer_index(ls.layer_depth)];
+  if (t == 0) return f(framebuffer_blend(m));
+  if (ls.layer_additive[layer_index(t)]) return f(plane_blend<true>(m, t));
+  return f(plane_blend<false>(m, t));
+}
