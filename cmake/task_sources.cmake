@@ -19,4 +19,7 @@ set(VOSH_TASK_SOURCES
   support/exp_nonpositive.cpp
   stream/atlas_and_clear.cpp
   stream/texture_block.cpp
+  compose/clip.cpp
+  stream/execute_record.cpp
+  shapes/shape_record.cpp
 )

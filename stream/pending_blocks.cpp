@@ -5,7 +5,6 @@
 #include "stream/stream_blocks.h"
 
 int64_t replay_top_level_layer(Mem, int64_t, int64_t, int64_t) { return 0; }
-int64_t execute_record(Mem, int64_t) { return 1; }
 
 // Layers and the backdrop filter: a begin-layer record fails, and so does an end-layer record, which
 // can then only stand outside any layer.

@@ -1,0 +1,76 @@
+"""Shape records drawn end to end. Expected bytes are worked out by hand: an opaque red sample gives
+(255, 0, 0, 255); linear 0.25 with alpha 0.5 over transparent black gives the sRGB byte of 0.25
+(1.055 * 0.25^(1/2.4) - 0.055 = 0.5371, times 255 = 136.96, so 137) and the alpha byte of 127.5
+rounded half up, 128."""
+import unittest
+
+from e2e import Runner, Stream, main
+
+R = Runner()
+RED = (1.0, 0.0, 0.0, 1.0)
+HALF_RED = (0.25, 0.0, 0.0, 0.5)
+
+
+def triangle(a, b, c, color, aa=0, bounds=(0, 0, 64, 64)):
+    return dict(kind="triangle", rect=bounds, radii=(a[0], a[1], b[0], b[1]), color1=color,
+                fields={16: aa, 20: c[0], 21: c[1]})
+
+
+def pixels(out, width):
+    return [tuple(out[i:i + 4]) for i in range(0, len(out), 4)]
+
+
+class LegacyTriangles(unittest.TestCase):
+    def test_square_from_two_triangles_covers_each_pixel_once(self):
+        # The diagonal's pixel centres lie on the shared edge: blended twice they would differ.
+        s = Stream("legacy", width=8, height=8)
+        s.record(**triangle((0, 0), (8, 0), (8, 8), HALF_RED, bounds=(0, 0, 8, 8)))
+        s.record(**triangle((0, 0), (8, 8), (0, 8), HALF_RED, bounds=(0, 0, 8, 8)))
+        out = R.output(s.to_bytes())
+        self.assertEqual(set(pixels(out, 8)), {(137, 0, 0, 128)})
+
+    def test_triangle_fan_around_a_centre(self):
+        s = Stream("legacy", width=16, height=16)
+        ring = [(0, 0), (16, 0), (16, 16), (0, 16), (0, 0)]
+        for a, b in zip(ring, ring[1:]):
+            s.record(**triangle((7.25, 8.75), a, b, HALF_RED, bounds=(0, 0, 16, 16)))
+        out = R.output(s.to_bytes())
+        self.assertEqual(set(pixels(out, 16)), {(137, 0, 0, 128)})
+
+    def test_hard_triangle_covers_centres_inside(self):
+        # Right triangle (0,0) (4,0) (0,4): pixel centres with x + y < 4 are inside; those on the
+        # hypotenuse (x + y = 4) belong to the side where the third vertex is: here outside, since the
+        # reference (0, 0) lies on the negative side of the canonically ordered edge (0,4)-(4,0).
+        s = Stream("legacy", width=4, height=4)
+        s.record(**triangle((0, 0), (4, 0), (0, 4), RED, bounds=(0, 0, 4, 4)))
+        px = pixels(R.output(s.to_bytes()), 4)
+        for j in range(4):
+            for i in range(4):
+                inside = (i + 0.5) + (j + 0.5) < 4
+                with self.subTest(i=i, j=j):
+                    self.assertEqual(px[j * 4 + i], (255, 0, 0, 255) if inside else (0, 0, 0, 0))
+
+    def test_degenerate_and_outside_triangles_draw_nothing(self):
+        s = Stream("legacy", width=4, height=4)
+        s.record(**triangle((1, 1), (1, 1), (3, 3), RED, bounds=(0, 0, 4, 4)))
+        s.record(**triangle((10, 10), (20, 10), (10, 20), RED, bounds=(10, 10, 10, 10)))
+        self.assertEqual(R.output(s.to_bytes()), bytes(64))
+
+    def test_bounding_rect_cuts_the_triangle(self):
+        # The padded box (fields 0..3 grown by one pixel) limits the pixels visited.
+        s = Stream("legacy", width=8, height=1)
+        s.record(**triangle((-100, -100), (100, -100), (0, 100), RED, bounds=(3, 0, 2, 1)))
+        px = pixels(R.output(s.to_bytes()), 8)
+        self.assertEqual([p[3] for p in px], [0, 0, 255, 255, 255, 255, 0, 0])
+
+    def test_legacy_rejects_other_kinds_and_clip_bytes(self):
+        s = Stream("legacy", width=4, height=4)
+        s.record(kind="rounded_rect", rect=(0, 0, 2, 2), color1=RED)
+        R.check(s.to_bytes(), 64)
+        s = Stream("legacy", width=4, height=4)
+        s.record(**triangle((0, 0), (4, 0), (0, 4), RED)).clip(offsets=(0, 0, 0, 1))
+        R.check(s.to_bytes(), 64)
+
+
+if __name__ == "__main__":
+    main()
