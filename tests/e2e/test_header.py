@@ -74,6 +74,21 @@ class LimitOrder(unittest.TestCase):
         self.assertEqual(status, 64)
         return alive
 
+    def test_pixel_record_product_boundary(self):
+        # At the product limit the program goes on to read records; one past it, it stops at once.
+        self.assertTrue(self.waits("large", words(4096, 4096, 4)))
+        self.assertFalse(self.waits("large", words(4096, 4096, 5)))
+        self.assertTrue(self.waits("small", words(1024, 1024, 64)))
+        self.assertFalse(self.waits("small", words(1024, 1024, 65)))
+        self.assertTrue(self.waits("large", words(4096, 1, 16384)))
+        self.assertFalse(self.waits("large", words(4096, 1, 16385)))
+
+    def test_count_limit(self):
+        self.assertTrue(self.waits("large", words(1, 1, 65536)))
+        self.assertFalse(self.waits("large", words(1, 1, 65537)))
+        self.assertTrue(self.waits("small", words(1, 1, 4096)))
+        self.assertFalse(self.waits("small", words(1, 1, 4097)))
+
     def test_magic_stream_limits_after_extension(self):
         header = b"VSS1" + words(0, 4)  # width 0
         self.assertTrue(self.waits("large", header))
@@ -82,6 +97,7 @@ class LimitOrder(unittest.TestCase):
         for rev in ("VSS2", "VSS3", "VSS4", "VSS5", "VSS6", "VSI1", "VSI2", "VSI3", "VSI4", "VSI5"):
             with self.subTest(rev=rev):
                 self.assertTrue(self.waits("large", rev.encode() + words(4097, 1) + bytes(27)))
+                self.assertFalse(self.waits("large", rev.encode() + words(4097, 1) + bytes(28)))
 
     def test_truncated_extension(self):
         for n in (0, 1, 27):
