@@ -72,5 +72,55 @@ class LegacyTriangles(unittest.TestCase):
         R.check(s.to_bytes(), 64)
 
 
+class MagicStreamShapes(unittest.TestCase):
+    def row(self, rev, record, width=4):
+        s = Stream(rev, width=width, height=1)
+        s.add(record)
+        return pixels(R.output(s.to_bytes()), width)
+
+    def test_rounded_rect_edge_coverage(self):
+        # Right edge at 1.5: pixel 1's centre lies on the outline, coverage 0.5, so linear (0.5, 0, 0,
+        # 0.5): sRGB byte of 0.5 is 0.7354 * 255 = 187.5... rounded by the encoder's thresholds to 188.
+        from vstream import Record
+        rec = Record(kind="rounded_rect", rect=(0, 0, 1.5, 1), color1=RED, fields={19: 1})
+        self.assertEqual(self.row("VSS1", rec), [(255, 0, 0, 255), (188, 0, 0, 128), (0, 0, 0, 0), (0, 0, 0, 0)])
+
+    def test_clip_edges_scale_the_sample(self):
+        # A clip from x = 1.75: pixel 1 (centre 1.5) has coverage clamp(-0.25 + 0.5) = 0.25, so linear
+        # 0.25 (byte 137) and alpha 63.75 (byte 64); pixel 0 is outside.
+        from vstream import Record
+        rec = Record(kind="rounded_rect", rect=(0, 0, 4, 1), color1=RED, fields={19: 1}, clip=dict(rect=(1.75, -10, 10, 10)))
+        self.assertEqual(self.row("VSS1", rec), [(0, 0, 0, 0), (137, 0, 0, 64), (255, 0, 0, 255), (255, 0, 0, 255)])
+
+    def test_inverted_clip_is_empty_only_in_the_i_family(self):
+        # Clip x from 2.75 to 2.5: in the S family the product still applies at pixel 2 (centre 2.5):
+        # clamp(-0.25 + 0.5) * clamp(0 + 0.5) = 0.125, linear 0.125 gives sRGB 0.3886 * 255 = 99.1 -> 99
+        # and alpha 31.875 -> 32. In the I family the inverted rect is empty.
+        from vstream import Record
+        rec = Record(kind="rounded_rect", rect=(0, 0, 4, 1), color1=RED, fields={19: 1}, clip=dict(rect=(2.75, -10, 2.5, 10)))
+        self.assertEqual(self.row("VSS1", rec), [(0, 0, 0, 0), (0, 0, 0, 0), (99, 0, 0, 32), (0, 0, 0, 0)])
+        self.assertEqual(self.row("VSI1", rec), [(0, 0, 0, 0)] * 4)
+
+    def test_invalid_clip_block_rejected_when_run(self):
+        from vstream import Record
+        rec = Record(kind="rounded_rect", rect=(0, 0, 4, 1), color1=RED, fields={19: 1}, clip=dict(feather_bits=(0x7C00, 0, 0, 0)))
+        s = Stream("VSS1", width=4, height=1)
+        s.add(rec)
+        R.check(s.to_bytes(), 64)
+        rec = Record(kind="rounded_rect", rect=(0, 0, 4, 1), color1=RED, fields={19: 1}, clip=dict(offsets=(128, 0, 0, 0)))
+        s = Stream("VSI1", width=4, height=1)
+        s.add(rec)
+        R.check(s.to_bytes(), 64)
+        s = Stream("VSS1", width=4, height=1)
+        s.add(rec)
+        R.output(s.to_bytes())  # the same byte is valid in the S family
+
+    def test_no_op_draws_nothing(self):
+        from vstream import Record
+        s = Stream("VSS1", width=4, height=1)
+        s.add(Record(kind="no_op", rect=(0, 0, 4, 1)))
+        self.assertEqual(R.output(s.to_bytes()), bytes(16))
+
+
 if __name__ == "__main__":
     main()
