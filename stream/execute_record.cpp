@@ -4,6 +4,7 @@
 #include "backdrop/backdrop.h"
 #include "compose/layers.h"
 #include "shapes/shape_record.h"
+#include "shapes/texture_selection.h"
 #include "stream/stream_blocks.h"
 #include "support/record_field.h"
 
@@ -13,5 +14,7 @@ int64_t execute_record(Mem m, int64_t replay_offset) {
   if (kind == 8) return begin_layer(m, replay_offset);
   if (kind == 9) return end_layer(m);
   if (kind == 13) return draw_backdrop_filter(m, replay_offset / 128);
+  // Replayed records run after later records were read: a texture-array record selects again.
+  if (kind == 7 && select_record_texture(m)) return 1;
   return draw_shape_record(m, kind);
 }
