@@ -22,4 +22,7 @@ set(VOSH_TASK_SOURCES
   compose/clip.cpp
   stream/execute_record.cpp
   shapes/shape_record.cpp
+  stream/replay.cpp
+  compose/begin_layer.cpp
+  compose/end_layer.cpp
 )

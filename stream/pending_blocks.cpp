@@ -4,10 +4,5 @@
 #include "compose/layers.h"
 #include "stream/stream_blocks.h"
 
-int64_t replay_top_level_layer(Mem, int64_t, int64_t, int64_t) { return 0; }
-
-// Layers and the backdrop filter: a begin-layer record fails, and so does an end-layer record, which
-// can then only stand outside any layer.
-int64_t begin_layer(Mem, int64_t) { return 1; }
-int64_t end_layer(Mem) { return 1; }
+// The backdrop filter: its record fails.
 int64_t draw_backdrop_filter(Mem, int64_t) { return 1; }

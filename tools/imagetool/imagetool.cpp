@@ -2,8 +2,11 @@
 // mapping the whole file, a stack marker, the tables where the entry expects them, nothing writable,
 // only position-relative relocations), fills the routine and start tables, cuts the file at the end
 // of the segment, drops the section headers, marks it ET_DYN and writes the CRC-32C into the trailer.
+// In module mode it cuts the Windows task module out of its linked file instead (same audit), fills
+// the module header, writes the CRC and a C header telling the host where rt_call_main is.
 //
 //   imagetool image INPUT.elf OUTPUT MEMORY_BYTES
+//   imagetool module INPUT.elf OUTPUT.bin OUTPUT.h MEMORY_BYTES
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -133,10 +136,106 @@ int make_image(const char* input, const char* output, uint64_t memory_bytes) {
   return 0;
 }
 
+
+// The number of function symbols defined in the module (recorded in its header).
+uint32_t count_functions(const ElfFile& elf) {
+  uint32_t n = 0;
+  for (int i = 0; i < elf.section_count(); i++) {
+    const Elf64_Shdr* s = elf.section(i);
+    if (s->sh_type != SHT_SYMTAB) continue;
+    for (uint64_t k = 0; k < s->sh_size / sizeof(Elf64_Sym); k++) {
+      const Elf64_Sym* sym = reinterpret_cast<const Elf64_Sym*>(elf.bytes.data() + s->sh_offset + k * sizeof(Elf64_Sym));
+      if (ELF64_ST_TYPE(sym->st_info) == STT_FUNC && sym->st_shndx != SHN_UNDEF) n++;
+    }
+  }
+  return n;
+}
+
+// The Windows task module: one read+execute segment linked at address 0 (module.ld) holding, in
+// order, the 32-byte header, the trap stub at offset 32, the task code and tables, rt_call_main and
+// the trailer. Its bytes are embedded into the host's code section at any page-aligned address.
+int make_module(const char* input, const char* output, const char* header_path, uint64_t memory_bytes) {
+  ElfFile elf;
+  std::string error = load_elf(input, &elf);
+  if (!error.empty()) return fail(error);
+  const Elf64_Ehdr* h = elf.header();
+  if (h->e_machine != EM_AARCH64 && h->e_machine != EM_X86_64) return fail("unexpected machine");
+  if (h->e_phnum != 1) return fail("expected exactly one program header");
+  const Elf64_Phdr* load = elf.program(0);
+  if (load->p_type != PT_LOAD || load->p_vaddr != 0 || load->p_flags != (PF_R | PF_X))
+    return fail("the program header is not a read+execute segment at address 0");
+  if (load->p_filesz != load->p_memsz) return fail("segment file size differs from memory size");
+  uint64_t size = load->p_filesz;
+  if (load->p_offset + size > elf.bytes.size()) return fail("segment beyond the file");
+  for (int i = 0; i < elf.section_count(); i++) {
+    const Elf64_Shdr* s = elf.section(i);
+    if (!(s->sh_flags & SHF_ALLOC) || s->sh_size == 0) continue;
+    std::string name = elf.section_name(s);
+    if (s->sh_flags & SHF_WRITE) return fail("writable section " + name);
+    if (s->sh_type == SHT_NOBITS) return fail("zero-fill section " + name);
+    if (s->sh_type == SHT_DYNAMIC || name.compare(0, 4, ".got") == 0) return fail("dynamic linking section " + name);
+    if (s->sh_addr + s->sh_size > size || s->sh_offset != load->p_offset + s->sh_addr)
+      return fail("section " + name + " outside the module segment");
+  }
+  error = check_relocations(elf);
+  if (!error.empty()) return fail(error);
+
+  const char* order[] = {"module_header", "module_trap_stub", "rt_read", "rt_write", "task_main",
+                         "rt_call_main",  "module_trailer"};
+  uint64_t at[7];
+  for (int i = 0; i < 7; i++)
+    if (!elf.symbol(order[i], &at[i])) return fail(std::string("missing symbol ") + order[i]);
+  for (int i = 1; i < 7; i++)
+    if (at[i] <= at[i - 1]) return fail(std::string(order[i]) + " is not after " + order[i - 1]);
+  uint64_t trap;
+  if (!elf.symbol("rt_trap", &trap) || trap != at[1]) return fail("rt_trap is not the trap stub");
+  if (at[0] != 0 || at[1] != 32) return fail("header at 0 and trap stub at 32 expected");
+  if (at[6] + 8 != size) return fail("trailer is not the end of the module");
+  if (size > 0xFFFFFFFFu || memory_bytes > 0xFFFFFFFFu) return fail("module too large for its header");
+
+  std::vector<uint8_t> module(elf.bytes.begin() + long(load->p_offset), elf.bytes.begin() + long(load->p_offset + size));
+  if (memcmp(module.data(), "VQM1", 4) != 0) return fail("module header magic missing");
+  if (memcmp(module.data() + at[6], "VSH1", 4) != 0) return fail("trailer magic missing");
+  uint64_t tables = 0;
+  for (int i = 0; i < elf.section_count(); i++)
+    if (elf.section_name(elf.section(i)) == ".rodata") tables = elf.section(i)->sh_size;
+
+  put_u32(module, 4, count_functions(elf));
+  put_u32(module, 8, uint32_t(memory_bytes));
+  put_u32(module, 12, uint32_t(at[5]));
+  put_u32(module, 16, uint32_t(size));
+  put_u32(module, 20, 0);
+  put_u32(module, 24, uint32_t(tables));
+  put_u32(module, 28, 0);
+  put_u32(module, size - 4, crc32c(module.data(), size - 4));
+
+  FILE* f = fopen(output, "wb");
+  if (!f || fwrite(module.data(), 1, module.size(), f) != module.size() || fclose(f) != 0)
+    return fail(std::string("cannot write ") + output);
+  f = fopen(header_path, "w");
+  if (!f) return fail(std::string("cannot write ") + header_path);
+  fprintf(f,
+          "// Generated by imagetool from the linked task module: what the host needs to know about it.\n"
+          "#ifndef VOSH_TASK_MODULE_H\n#define VOSH_TASK_MODULE_H\n"
+          "#define VOSH_MODULE_CALL_MAIN_OFFSET %llu\n"
+          "#define VOSH_MODULE_CRC_LENGTH %llu\n"
+          "#define VOSH_MODULE_BYTES %llu\n"
+          "#define VOSH_MODULE_MEMORY_BYTES %llu\n"
+          "#endif\n",
+          (unsigned long long)at[5], (unsigned long long)(size - 4), (unsigned long long)size,
+          (unsigned long long)memory_bytes);
+  if (fclose(f) != 0) return fail(std::string("cannot write ") + header_path);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && strcmp(argv[1], "image") == 0) return make_image(argv[2], argv[3], strtoull(argv[4], 0, 10));
-  fprintf(stderr, "usage: imagetool image INPUT.elf OUTPUT MEMORY_BYTES\n");
+  if (argc == 6 && strcmp(argv[1], "module") == 0)
+    return make_module(argv[2], argv[3], argv[4], strtoull(argv[5], 0, 10));
+  fprintf(stderr,
+          "usage: imagetool image INPUT.elf OUTPUT MEMORY_BYTES\n"
+          "       imagetool module INPUT.elf OUTPUT.bin OUTPUT.h MEMORY_BYTES\n");
   return 2;
 }
