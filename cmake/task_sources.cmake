@@ -25,4 +25,8 @@ set(VOSH_TASK_SOURCES
   stream/replay.cpp
   compose/begin_layer.cpp
   compose/end_layer.cpp
+  compose/layer_transform.cpp
+  compose/layer_transform_composite.cpp
+  compose/layer_blur.cpp
+  compose/bounds_prepass.cpp
 )
