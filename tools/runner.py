@@ -69,6 +69,12 @@ class Runner:
                 self.programs.append(Program("x86_64-" + profile, "x86_64", profile, [native]))
             if _exists(cross) and os.environ.get("VOSH_AARCH64", "1") not in ("0", "OFF", "FALSE", "false"):
                 self.programs.append(Program("aarch64-" + profile, "aarch64", profile, ["qemu-aarch64", cross]))
+        # One more program per profile with the same interface, e.g. the hosted sanitizer build:
+        # $VOSH_EXTRA_PROGRAM (large profile) and $VOSH_EXTRA_PROGRAM_SMALL; checked like the others.
+        for profile, variable in (("large", "VOSH_EXTRA_PROGRAM"), ("small", "VOSH_EXTRA_PROGRAM_SMALL")):
+            extra = os.environ.get(variable)
+            if extra:
+                self.programs.append(Program("extra-" + profile, "x86_64", profile, [extra]))
         if not self.programs:
             raise RuntimeError("no programs found in " + self.build)
         self.windows = []

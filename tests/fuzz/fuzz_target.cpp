@@ -1,0 +1,170 @@
+// Fuzz target: one input is one whole stream on standard input of task_main, run over the
+// sanitizer build of the task sources with services over memory buffers. The trap ends the input,
+// not the fuzzer. Any other ending, or a run that breaks one of the promises below, aborts:
+//   - task_main returns 0 or 64, or the run ends in the trap (status 2);
+//   - status 0 writes 4 * width * height bytes once, after all input was read; 64 and 2 write nothing;
+//   - the task reads only standard input and writes only standard output;
+//   - the run-wide work budget stays within its cap;
+//   - the run's time stays within a generous rate per charged work unit and input byte (work that
+//     escapes the budget), on top of libFuzzer's -timeout for a run that does not end.
+#include <sanitizer/asan_interface.h>
+#include <setjmp.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "runtime/io_checks.h"
+#include "runtime/services.h"
+#include "stream/work_budget.h"
+#include "support/mem.h"
+#include "support/profile.h"
+#include "tests/fuzz/fuzz_memory.h"
+
+extern "C" int64_t task_main(Mem m);
+
+namespace {
+
+// Longest single transfer of the read service: bulk reads of the task must loop over short reads.
+constexpr size_t read_chunk_bytes = 32771;
+
+const uint8_t* input = nullptr;
+size_t input_size = 0;
+size_t input_position = 0;
+int64_t writes = 0;
+int64_t written_bytes = 0;
+jmp_buf trap_jump;
+bool trap_armed = false;
+
+// Time allowed for one run: a base plus a rate per work unit and per input byte, far above what the
+// sanitizer build needs (about 0.3 microseconds per unit of shape work). VOSH_FUZZ_NS_PER_UNIT
+// overrides the rate.
+constexpr double base_seconds = 10.0;
+constexpr double default_ns_per_unit = 2000.0;
+constexpr double ns_per_input_byte = 1000.0;
+double ns_per_unit = default_ns_per_unit;
+
+// Figures of the whole fuzzing process, printed when it ends.
+double slowest_seconds = 0;
+int64_t slowest_work = 0;
+int64_t most_work = 0;
+int64_t runs = 0, trapped_runs = 0, rejected_runs = 0, rendered_runs = 0;
+
+[[noreturn]] void fail(const char* what, long long a = 0, long long b = 0) {
+  fprintf(stderr, "vosh fuzz: %s (%lld, %lld)\n", what, a, b);
+  abort();
+}
+
+uint32_t word(size_t k) {
+  uint32_t w;
+  memcpy(&w, input + 4 * k, 4);
+  return w;
+}
+
+// The image size the header declares: the words after a magic, else the first two.
+bool declared_size(int64_t* width, int64_t* height) {
+  if (input_size < 12) return false;
+  static const char magics[11][5] = {"VSS1", "VSS2", "VSS3", "VSS4", "VSS5", "VSS6",
+                                     "VSI1", "VSI2", "VSI3", "VSI4", "VSI5"};
+  bool magic = false;
+  for (const char* m : magics) magic |= memcmp(input, m, 4) == 0;
+  *width = word(magic ? 1 : 0);
+  *height = word(magic ? 2 : 1);
+  return true;
+}
+
+double now_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void print_figures() {
+  fprintf(stderr,
+          "vosh fuzz: %lld runs: %lld rendered, %lld rejected, %lld trapped; most work %lld units; slowest run "
+          "%.3f s with %lld units\n",
+          (long long)runs, (long long)rendered_runs, (long long)rejected_runs, (long long)trapped_runs,
+          (long long)most_work, slowest_seconds, (long long)slowest_work);
+}
+
+}  // namespace
+
+extern "C" int64_t rt_read(int64_t fd, uint8_t* buffer, int64_t capacity, int64_t offset, int64_t count) {
+  int64_t bad = io_checks::check_range(uint64_t(buffer), capacity, offset, count);
+  if (bad) return bad;
+  if (fd != 0) fail("read from a descriptor other than standard input", fd);
+  size_t n = input_size - input_position;
+  if (size_t(count) < n) n = size_t(count);
+  if (n > read_chunk_bytes) n = read_chunk_bytes;
+  if (n) memcpy(buffer + offset, input + input_position, n);
+  input_position += n;
+  return int64_t(n);
+}
+
+extern "C" int64_t rt_write(int64_t fd, const uint8_t* buffer, int64_t capacity, int64_t offset, int64_t count) {
+  int64_t bad = io_checks::check_range(uint64_t(buffer), capacity, offset, count);
+  if (bad) return bad;
+  if (fd != 1) fail("write to a descriptor other than standard output", fd);
+  if (__asan_region_is_poisoned(const_cast<uint8_t*>(buffer) + offset, size_t(count)))
+    fail("write of bytes outside every store", offset, count);
+  writes++;
+  written_bytes += count;
+  return count;
+}
+
+extern "C" [[noreturn]] void rt_trap() {
+  if (!trap_armed) fail("trap outside a run");
+  longjmp(trap_jump, 1);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_memory::base();
+  if (const char* rate = getenv("VOSH_FUZZ_NS_PER_UNIT")) ns_per_unit = atof(rate);
+  atexit(print_figures);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Mem m{fuzz_memory::base()};
+  fuzz_memory::reset();
+  input = data;
+  input_size = size;
+  input_position = 0;
+  writes = 0;
+  written_bytes = 0;
+
+  double start = now_seconds();
+  volatile int64_t status = 2;
+  trap_armed = true;
+  if (setjmp(trap_jump) == 0) status = task_main(m);
+  trap_armed = false;
+  double seconds = now_seconds() - start;
+
+  int64_t work = owner<WorkBudget>(m).work_budget_used;
+  runs++;
+  if (work < 0 || work > profile::work_budget_cap) fail("work budget outside 0..cap", work);
+  if (work > most_work) most_work = work;
+  if (seconds > slowest_seconds) {
+    slowest_seconds = seconds;
+    slowest_work = work;
+  }
+  double allowed = base_seconds + 1e-9 * (ns_per_unit * double(work) + ns_per_input_byte * double(size));
+  if (seconds > allowed) fail("run took longer than its work budget allows (ms, units)", (long long)(1e3 * seconds), work);
+
+  if (status == 0) {
+    rendered_runs++;
+    int64_t width = 0, height = 0;
+    if (!declared_size(&width, &height)) fail("image written for a stream shorter than its header");
+    if (writes != 1 || written_bytes != 4 * width * height)
+      fail("status 0 without exactly one write of the framebuffer", writes, written_bytes);
+    if (input_position != input_size) fail("status 0 before the end of the input", input_position, input_size);
+  } else if (status == 64 || status == 2) {
+    (status == 64 ? rejected_runs : trapped_runs)++;
+    if (writes != 0) fail("output written on a failed run", status, written_bytes);
+  } else {
+    fail("task_main returned a status other than 0 or 64", status);
+  }
+  input = nullptr;
+  return 0;
+}
