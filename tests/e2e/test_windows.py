@@ -43,8 +43,8 @@ have_wine = wine.available() and os.path.exists(TWIN_EXE) and os.path.exists(PRO
 R = Runner() if have_wine else None
 TWIN = Program("win-x64-small", "x86_64", "small", [WINE, TWIN_EXE], windows=True)
 PROBE = Program("win-probe", "x86_64", "small", [WINE, PROBE_EXE], windows=True)
-if R is not None and not R.windows:
-    R.windows.append(TWIN)  # checked by the runner's rules beside the Linux small-profile programs
+if R is not None:
+    R.windows = [TWIN]  # checked by the runner's rules beside the Linux small-profile programs
 
 
 def setUpModule():
