@@ -247,6 +247,15 @@ class TwinAgainstLinux(unittest.TestCase):
                 _, err = proc.communicate(data, timeout=120)
                 self.assertEqual((proc.returncode, err), (2, b""))
 
+    def test_unreadable_input(self):
+        # Reading a directory fails with an error other than a broken pipe: 2, not the end of input (64).
+        fd = os.open("/", os.O_RDONLY)
+        try:
+            res = subprocess.run([WINE, TWIN_EXE], stdin=fd, capture_output=True, timeout=120)
+        finally:
+            os.close(fd)
+        self.assertEqual((res.returncode, res.stdout, res.stderr), (2, b"", b""))
+
     def test_input_through_pipe_equals_input_from_file(self):
         for data in (words(3, 2, 0), words(1024, 1024, 0), words(2, 2, 0) + b"\x00"):
             piped = TWIN.run(data)
