@@ -164,10 +164,11 @@ class ModuleRegisters(unittest.TestCase):
              ("aarch64", ARM_MODULE, "aarch64-linux-gnu-objdump", r"\b[xw](18|28)\b")]
 
     def test_task_code_leaves_the_reserved_registers_alone(self):
-        for arch, module, objdump, pattern in self.CASES:
+        cases = [c for c in self.CASES if os.path.exists(c[1].replace(".bin", ".elf")) and shutil.which(c[2])]
+        if not cases:
+            self.skipTest("no module built")
+        for arch, module, objdump, pattern in cases:
             elf = module.replace(".bin", ".elf")
-            if not (os.path.exists(elf) and shutil.which(objdump)):
-                continue
             with self.subTest(arch):
                 text = subprocess.run([objdump, "-d", "--no-show-raw-insn", elf], check=True, capture_output=True,
                                       text=True).stdout
