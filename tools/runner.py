@@ -16,6 +16,7 @@ unless the status is 0, and the same output bytes from every program of a profil
 import os
 import signal
 import subprocess
+import sys
 import tempfile
 
 TRAP_MESSAGE = b"vosh: task failed (I/O, range or overflow)\n"
@@ -33,17 +34,24 @@ class Result:
 
 
 class Program:
-    def __init__(self, name, arch, profile, command, windows=False):
+    def __init__(self, name, arch, profile, command, windows=False, prepare=None):
         self.name = name
         self.arch = arch
         self.profile = profile
         self.command = command
         self.windows = windows
+        self._prepare = prepare  # called once before the first run (brings up wine for the twin)
+        self._env = None
 
     def run(self, data=b"", stdin=None, stdout=None, args=(), env=None, timeout=600, preexec=None):
         """Runs once. `data` goes through a pipe unless `stdin` (a file object) is given; `stdout` may
         be a file object, else output is captured."""
         cmd = list(self.command) + list(args)
+        if self._prepare is not None:
+            self._env = self._prepare()
+            self._prepare = None
+        if env is None and self._env is not None:
+            env = dict(os.environ, **self._env)
         proc = subprocess.Popen(cmd, stdin=stdin if stdin is not None else subprocess.PIPE,
                                 stdout=stdout if stdout is not None else subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=env, preexec_fn=preexec)
@@ -78,10 +86,15 @@ class Runner:
         if not self.programs:
             raise RuntimeError("no programs found in " + self.build)
         self.windows = []
-        wine_exe = os.path.join(self.build, "bin", "render_win_x64.exe")
-        if _exists(wine_exe) and os.path.exists("/usr/lib/wine/wine64"):
-            self.windows.append(Program("win-x64-small", "x86_64", "small", ["/usr/lib/wine/wine64", wine_exe],
-                                        windows=True))
+        # The Windows twin under wine: quiet, with a prefix of its own in the build tree, the server
+        # started away from the pipes of the runs (host_windows/wine.py).
+        wine_exe = os.path.join(self.build, "host_windows", "render_win_x64.exe")
+        sys.path.insert(0, os.path.join(ROOT, "host_windows"))
+        import wine
+        if _exists(wine_exe) and wine.available() and os.environ.get("VOSH_WINDOWS", "1") != "0":
+            prefix = os.path.join(self.build, "wineprefix")
+            self.windows.append(Program("win-x64-small", "x86_64", "small", [wine.WINE, wine_exe], windows=True,
+                                        prepare=lambda: wine.start(prefix, wine_exe, linger=30)))
 
     def select(self, profiles=("large", "small"), arches=("x86_64", "aarch64"), windows=False):
         chosen = [p for p in self.programs if p.profile in profiles and p.arch in arches]
