@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Times drawing scenes on the x86-64 twin (build/bin/render_large), each against an empty frame of
 the same size run alternately with it, and reports nanoseconds per drawn pixel:
-(best scene time - best empty-frame time) / pixels the scene's records visit.
+(scene time - empty-frame time) / pixels the scene's records visit, from the best and from the
+median times of the runs.
 
     python3 bench/scenes.py [--runs N] [--only NAME] [--build DIR]
 """
 import argparse
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -94,9 +96,10 @@ def main():
         for _ in range(args.runs):  # alternate, so that drift affects both alike
             ts.append(best_time(program, sp, 1))
             te.append(best_time(program, ep, 1))
-        d = min(ts) - min(te)
-        print("%-50s scene %7.1f ms  empty %6.1f ms  %6.2f ns/pixel" % (name, min(ts) * 1e3, min(te) * 1e3,
-                                                                        d * 1e9 / pixels))
+        best = (min(ts) - min(te)) * 1e9 / pixels
+        median = (statistics.median(ts) - statistics.median(te)) * 1e9 / pixels
+        print("%-50s scene %7.1f ms  empty %6.1f ms  best %6.2f  median %6.2f ns/pixel" % (
+            name, min(ts) * 1e3, min(te) * 1e3, best, median))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,308 @@
+#!/usr/bin/env python3
+"""Byte-identity guard for work on the shape pixel loop: renders a fixed corpus of streams (rounded
+rectangles with every border, radius, slant and softness variant, vertical gradients, triangles, clip
+regions, translucent overlaps, frames cut by records outside them, layers and banded replays, legacy
+and both stream families) through every program of a build and compares the sha256 of each output
+with saved hashes.
+
+    python3 bench/check_identical.py --build DIR --record FILE    # save the hashes of DIR's outputs
+    python3 bench/check_identical.py --build DIR [--hashes FILE]  # compare with the saved hashes
+
+Every program of the build (x86-64 twins and, unless --no-aarch64, the AArch64 images under qemu, in
+both profiles) must give the same status and bytes for a stream; a stream marked large-only runs in
+the large profile only (its frame is too big for the small one). The saved hashes are those of an
+earlier build: a guard against unintended changes of the output, not a statement of what is right
+(the unit and end-to-end tests check that).
+"""
+import argparse
+import concurrent.futures
+import hashlib
+import json
+import math
+import os
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from vstream import Bits, Record, Stream  # noqa: E402
+
+DEFAULT_HASHES = os.path.join(ROOT, "bench", "check_identical.json")
+
+
+class Lcg:
+    """A small deterministic generator, so that the corpus never depends on the Python version."""
+
+    def __init__(self, seed):
+        self.s = seed & 0xFFFFFFFFFFFFFFFF
+
+    def u(self):
+        self.s = (self.s * 6364136223846793005 + 1442695040888963407) & 0xFFFFFFFFFFFFFFFF
+        return (self.s >> 11) / float(1 << 53)
+
+    def uniform(self, a, b):
+        return a + (b - a) * self.u()
+
+    def pick(self, seq):
+        return seq[int(self.u() * len(seq)) % len(seq)]
+
+    def color(self, alpha=None):
+        a = self.pick((0.0, 0.2, 0.5, 0.73, 0.999, 1.0)) if alpha is None else alpha
+        return (a * self.u(), a * self.u(), a * self.u(), a)
+
+
+def rr(rect, radii=(0, 0, 0, 0), c1=(0.5, 0.2, 0.1, 0.6), c2=(0, 0, 0.4, 0.8), fields=None, clip=None, kind="rounded_rect"):
+    return Record(kind=kind, rect=rect, radii=radii, color1=c1, color2=c2, fields=fields or {}, clip=clip)
+
+
+def tri(v0, v1, v2, aa, color=(0.2, 0.3, 0.1, 0.7)):
+    x0, y0 = min(v0[0], v1[0], v2[0]), min(v0[1], v1[1], v2[1])
+    x1, y1 = max(v0[0], v1[0], v2[0]), max(v0[1], v1[1], v2[1])
+    return Record(kind="triangle", rect=(x0, y0, x1 - x0, y1 - y0), radii=(v0[0], v0[1], v1[0], v1[1]), color1=color,
+                  fields={16: aa, 20: v2[0], 21: v2[1]})
+
+
+def stream(revision, w, h, records, clear=(0.05, 0.1, 0.2, 1.0)):
+    s = Stream(revision, width=w, height=h, clear=None if revision == "legacy" else clear)
+    s.add(*records)
+    return s.to_bytes()
+
+
+def random_rects(seed, n, w, h, radii_choices, borders=True, soft=(0, 0.25, 1, 3), extra=None):
+    g = Lcg(seed)
+    out = []
+    for _ in range(n):
+        rw, rh = g.uniform(0.3, w * 0.6), g.uniform(0.3, h * 0.6)
+        x, y = g.uniform(-w * 0.2, w), g.uniform(-h * 0.2, h)
+        radii = tuple(g.pick(radii_choices) for _ in range(4))
+        f = {18: g.pick(soft), 19: g.pick((0, 0.5, 1, 2))}
+        if borders:
+            f[16] = g.pick((0, 0.5, 1, 2, 6))
+        if extra:
+            f.update(extra(g))
+        out.append(rr((x, y, rw, rh), radii, g.color(), g.color(), f))
+    return out
+
+
+def corpus():
+    """name -> (stream bytes, large_only)."""
+    c = {}
+
+    def add(name, data, large_only=False):
+        c[name] = (data, large_only)
+
+    # Rounded rectangles.
+    add("rr-opaque-borders", stream("VSS1", 300, 200, random_rects(1, 40, 300, 200, (0, 2, 5, 12, 40))))
+    add("rr-translucent-overlap", stream("VSS2", 256, 256, random_rects(2, 80, 256, 256, (0, 3, 8), soft=(0, 1))))
+    add("rr-smooth-corners", stream("VSS1", 320, 240, random_rects(3, 40, 320, 240, (-2, -6, -15, -60, 4))))
+    add("rr-signed-zero-radii", stream("VSS1", 200, 200, random_rects(4, 30, 200, 200, (0.0, -0.0, -3, 3, 1000))))
+    slant = lambda g: {20: g.pick((0.3, -0.4, 1.5, -7, 1e-7)), 22: 0, 23: g.pick((-1, -0.5))}
+    add("rr-slant", stream("VSS1", 300, 300, random_rects(5, 40, 300, 300, (0, 4, -4, 10), extra=slant)))
+    per_side = lambda g: {16: g.pick((1, 3)), 20: g.pick((0, 1, 4)), 21: g.pick((0, 2, 0.5)), 22: g.pick((0, 3, 1)),
+                          23: g.pick((0, 4, 2.5))}
+    add("rr-per-side", stream("VSS1", 300, 300, random_rects(6, 40, 300, 300, (0, 3, -5, 12, -0.0), extra=per_side)))
+    clipbox = lambda g: {20: g.uniform(-5, 30), 21: g.uniform(-5, 30), 22: -g.uniform(5, 120), 23: g.uniform(5, 120)}
+    add("rr-clip-box", stream("VSS1", 256, 256, random_rects(7, 40, 256, 256, (0, 5, -5), extra=clipbox)))
+    scale = lambda g: {16: 3, 19: g.pick((0, 1e-7, 0.5, 1, 4))}
+    g = Lcg(8)
+    recs = []
+    for i in range(36):
+        a = (0.0, 0.25, 0.998, 0.999, 0.9991, 1.0)[i % 6]
+        recs.append(rr((10 + (i % 6) * 48, 10 + (i // 6) * 40, 40, 32), (i % 3 * 4, 6, -(i % 4), 0), g.color(),
+                       (0, a * 0.5, a * 0.2, a), {**scale(g), 18: (0, 1, 2)[i % 3]}))
+    add("rr-border-alpha-and-pull", stream("VSS1", 300, 250, recs))
+    add("rr-soft-edges", stream("VSS1", 256, 256, random_rects(9, 25, 256, 256, (0, 6, -6, 30), soft=(4, 8, 20, 0.5))))
+    g = Lcg(10)
+    tiny = [rr((g.uniform(0, 60), g.uniform(0, 60), g.uniform(0.01, 2), g.uniform(0.01, 2)), (0.3, 0, 1, -0.2),
+               g.color(), g.color(), {16: g.pick((0, 0.3)), 18: g.pick((0, 0.2))}) for _ in range(120)]
+    add("rr-tiny", stream("VSS1", 64, 64, tiny))
+    # Vertical gradients.
+    g = Lcg(11)
+    grads = []
+    for i in range(30):
+        f = {16: g.pick((0, 0, 2, 5)), 18: g.pick((0, 1, 3)), 19: g.pick((0.5, 1))}
+        c3 = g.color()
+        f.update({20: c3[0], 21: c3[1], 22: c3[2], 23: c3[3]})
+        grads.append(rr((g.uniform(-20, 250), g.uniform(-20, 250), g.uniform(0.2, 120), g.pick((0.5, 0.9, 30, 150))),
+                        tuple(g.pick((0, 4, -8, 20)) for _ in range(4)), g.color(), g.color(), f, kind=4))
+    add("gradient-kind4", stream("VSS3", 300, 300, grads))
+    # Triangles.
+    n = 48
+    cx, cy, r = 200.0, 150.0, 140.0
+    pts = [(cx + r * math.cos(2 * math.pi * k / n), cy + r * math.sin(2 * math.pi * k / n)) for k in range(n + 1)]
+    fan_hard = [tri((cx, cy), a, b, 0, (0.3, 0.2, 0.1, 0.5)) for a, b in zip(pts, pts[1:])]
+    fan_aa = [tri((cx, cy), a, b, k % 8, (0.1, 0.2, 0.3, 0.8)) for k, (a, b) in enumerate(zip(pts, pts[1:]))]
+    add("tri-fan-hard", stream("VSS1", 400, 300, fan_hard))
+    add("tri-fan-aa", stream("VSS1", 400, 300, fan_aa))
+    g = Lcg(12)
+    tris = []
+    for _ in range(60):
+        v = [(g.uniform(-30, 230), g.uniform(-30, 230)) for _ in range(3)]
+        if g.u() < 0.15:
+            v[2] = v[1]  # degenerate
+        tris.append(tri(v[0], v[1], v[2], g.pick(range(8)), g.color(g.pick((0.4, 1.0)))))
+    add("tri-random", stream("VSS1", 200, 200, tris))
+    add("tri-legacy", stream("legacy", 200, 200, tris[:40] + fan_hard[:10]))
+    grid = []
+    for j in range(8):
+        for i in range(8):
+            x, y = 10 + i * 20.0, 10 + j * 15.0
+            grid.append(tri((x, y), (x + 20, y), (x, y + 15), 0, (0.5, 0.5, 0.5, 0.5)))
+            grid.append(tri((x + 20, y), (x + 20, y + 15), (x, y + 15), 0, (0.5, 0.5, 0.5, 0.5)))
+    add("tri-shared-edges-legacy", stream("legacy", 180, 140, grid))
+
+    # Clip regions.
+    def clipped(seed, revision, clips, w=256, h=256):
+        g = Lcg(seed)
+        recs = []
+        for k, cl in enumerate(clips):
+            recs.append(rr((g.uniform(-10, w * 0.5), g.uniform(-10, h * 0.5), g.uniform(20, w * 0.8), g.uniform(20, h * 0.8)),
+                           tuple(g.pick((0, 5, -5)) for _ in range(4)), g.color(), g.color(),
+                           {16: g.pick((0, 2)), 18: g.pick((0, 1))}, clip=cl))
+            if k % 3 == 0:
+                v = [(g.uniform(0, w), g.uniform(0, h)) for _ in range(3)]
+                t = tri(v[0], v[1], v[2], g.pick(range(8)), g.color(0.6))
+                t.clip(**cl)
+                recs.append(t)
+        return stream(revision, w, h, recs)
+
+    add("clip-fractional-edges", clipped(13, "VSS1", [dict(rect=(10.25, 20.75, 200.5, 180.125)),
+                                                       dict(rect=(-5, 3.5, 99.9, 300)),
+                                                       dict(rect=(40, 40, 41, 41)), dict(rect=(100.5, 0, 100.75, 256))]))
+    add("clip-feathers", clipped(14, "VSS1", [dict(rect=(20, 20, 220, 200), feathers=(4, -4, 8, 0)),
+                                               dict(rect=(0, 0, 256, 256), feathers=(-16, 16, -2.5, 0.5)),
+                                               dict(rect=(60, 10, 180, 250), feathers=(30, 30, -30, -30))]))
+    add("clip-offsets-s", clipped(15, "VSS2", [dict(rect=(20, 20, 220, 200), feathers=(4, 6, -8, 10), offsets=(51, 0, 128, 255)),
+                                                dict(rect=(5, 5, 250, 250), feathers=(-12, 12, 12, -12), offsets=(1, 100, 200, 254))]))
+    add("clip-offsets-i", clipped(16, "VSI1", [dict(rect=(20, 20, 220, 200), feathers=(4, 6, -8, 10), offsets=(51, 0, 9, 127)),
+                                                dict(rect=(5, 5, 250, 250), feathers=(-12, 12, 12, -12), offsets=(13, 104, 72, 126))]))
+    add("clip-radii", clipped(17, "VSS1", [dict(rect=(20, 20, 220, 200), radius=10.0),
+                                            dict(rect=(30, 10, 200, 240), corner_radii=(2.5, 10, 63.5, 0)),
+                                            dict(rect=(0, 0, 256, 256), radii_word=0x60000000),
+                                            dict(rect=(50, 50, 150, 120), radius=-30.0, feathers=(3, -3, 0, 6)),
+                                            dict(rect=(10, 10, 240, 240), radii_word=0x7FC00000),
+                                            dict(rect=(60, 60, 200, 200), corner_radii=(-40, -40, -2, -254))]))
+    add("clip-inverted-s", clipped(18, "VSS1", [dict(rect=(120, 10, 119.5, 200)), dict(rect=(10, 100, 200, 20)),
+                                                 dict(rect=(10, 9.5, 9.75, 200))]))
+    add("clip-inverted-i", clipped(19, "VSI2", [dict(rect=(120, 10, 119.5, 200)), dict(rect=(10, 10, 200, 200)),
+                                                 dict(rect=(10, 100, 200, 20))]))
+
+    # Frames that cut records, translucent stacks over a textured background, the bench's shapes.
+    add("partly-outside", stream("VSS1", 160, 120, random_rects(20, 40, 160, 120, (0, 8, -8, 30)) +
+                                 [rr((-50, -40, 300, 250), (60, 60, 60, 60), (0.1, 0.1, 0.1, 0.3), (0.2, 0, 0, 0.4),
+                                     {16: 4, 18: 1}), rr((150, 110, 500, 500), (5, 5, 5, 5))]))
+    stripes = [rr((0, y, 512, 3), c1=(0.1 * (y % 7) / 7, 0.05, 0.3 * (y % 5) / 5, 0.3 + 0.1 * (y % 4))) for y in range(0, 384, 4)]
+    stripes.append(rr((2, 2, 508, 380), (24, 24, 24, 24), (0.24, 0.12, 0, 0.6), (0, 0, 0.3, 0.6), {16: 6, 18: 1, 19: 1}))
+    stripes.append(rr((30, 30, 400, 300), (-20, 10, -0.0, 50), (0.2, 0.2, 0.2, 0.2), (0.1, 0.1, 0, 0.5), {16: 2, 18: 0.25}))
+    add("translucent-over-stripes", stream("VSS1", 512, 384, stripes, clear=(0.3, 0.02, 0.4, 0.7)))
+    gradient_bg = [rr((0, 0, 640, 480), c1=(0.9, 0.1, 0.3, 1.0), fields={20: 0.1, 21: 0.8, 22: 0.2, 23: 1.0}, kind=4),
+                   rr((-3, -3, 646, 486), (30, 30, 30, 30), (0.3, 0.1, 0.2, 0.5), (0.4, 0.2, 0, 0.5), {16: 8, 18: 2}),
+                   rr((100, 80, 400, 300), (0, 0, 0, 0), (0.0, 0.0, 0.0, 0.0), (0.5, 0.5, 0.5, 0.5), {16: 3})]
+    add("translucent-over-gradient", stream("VSS4", 640, 480, gradient_bg, clear=(0, 0, 0, 0)))
+    add("clear-only-translucent", stream("VSS1", 300, 300, [rr((0, 0, 300, 300), (0, 0, 0, 0), (0.2, 0.1, 0.05, 0.4))],
+                                          clear=(0.6, 0.6, 0.6, 0.6)))
+    g = Lcg(21)
+    mix = random_rects(21, 40, 400, 400, (0, 4, -4, 20, -0.0), extra=lambda g: g.pick(({}, slant(g), per_side(g))))
+    for _ in range(30):
+        v = [(g.uniform(-30, 430), g.uniform(-30, 430)) for _ in range(3)]
+        mix.append(tri(v[0], v[1], v[2], g.pick(range(8)), g.color()))
+    add("mixed", stream("VSS5", 400, 400, mix, clear=(0.01, 0.3, 0.02, 1)))
+
+    # Layers: drawing into planes (ordinary and additive), nested, over banded replays.
+    def layer(opacity=1.0, additive=0):
+        return Record(kind="begin_layer", color1=(0, 0, 0, opacity), fields={16: additive})
+
+    end = Record(kind="end_layer")
+    inner = random_rects(22, 20, 300, 300, (0, 6, -6))
+    add("layer-translucent", stream("VSS1", 300, 300, [layer(0.7)] + inner + [end]))
+    add("layer-additive", stream("VSS1", 300, 300, [layer(1.0, 1)] + inner + [end] + inner[:5]))
+    add("layer-nested", stream("VSS1", 300, 300, [layer(0.9), rr((0, 0, 300, 300), c1=(0.1, 0.1, 0.1, 0.5)), layer(0.6, 1)] +
+                               inner[:10] + fan_aa[:12] + [end, end]))
+    tall = random_rects(23, 30, 900, 700, (0, 12, -12), soft=(0, 2))
+    add("layer-banded", stream("VSS1", 900, 700, [layer(0.8)] + tall + [end] + tall[:5]))
+
+    # The bench's scenes (large profile only: 4096 x 4096).
+    W = H = 4096
+    for name, alpha in (("bench-full-frame-translucent", 0.6), ("bench-full-frame-opaque", 1.0)):
+        ch = 0.4 * alpha
+        add(name, stream("VSS1", W, H, [rr((2, 2, W - 4, H - 4), (24, 24, 24, 24), (ch, ch * 0.5, 0, alpha),
+                                           (0, 0, 0.5 * alpha, alpha), {16: 6, 18: 1, 19: 1})], clear=(0, 0, 0, 0)),
+            large_only=True)
+    return c
+
+
+def programs(build, aarch64, large_only):
+    progs = []
+    for profile in ("large",) if large_only else ("large", "small"):
+        progs.append(("x86_64-" + profile, [os.path.join(build, "bin", "render_" + profile)]))
+        if aarch64:
+            progs.append(("aarch64-" + profile, ["qemu-aarch64", os.path.join(build, "aarch64", "bin", "render_" + profile)]))
+    return progs
+
+
+def run(command, data):
+    p = subprocess.run(command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return p.returncode, hashlib.sha256(p.stdout).hexdigest(), len(p.stdout), p.stderr
+
+
+def render_corpus(build, aarch64, only=None, jobs=8):
+    """name -> {"status", "sha256", "bytes"}; raises when the programs of a build disagree."""
+    items = [(n, d, lo) for n, (d, lo) in corpus().items() if not only or only in n]
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
+        futures = {}
+        for name, data, large_only in items:
+            for prog, cmd in programs(build, aarch64, large_only):
+                futures[ex.submit(run, cmd, data)] = (name, prog)
+        by_name = {}
+        for fut in concurrent.futures.as_completed(futures):
+            name, prog = futures[fut]
+            by_name.setdefault(name, {})[prog] = fut.result()
+    bad = []
+    for name, runs in sorted(by_name.items()):
+        outcomes = {(s, h, n) for s, h, n, _ in runs.values()}
+        if len(outcomes) != 1:
+            bad.append("%s: programs disagree: %r" % (name, {p: (s, h[:12]) for p, (s, h, n, _) in runs.items()}))
+            continue
+        s, h, n = outcomes.pop()
+        if s != 0:
+            bad.append("%s: status %d (corpus streams must render): %r" % (name, s, next(iter(runs.values()))[3][:100]))
+        results[name] = {"status": s, "sha256": h, "bytes": n}
+    return results, bad
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--hashes", default=DEFAULT_HASHES)
+    ap.add_argument("--record", metavar="FILE", help="write the hashes of this build to FILE")
+    ap.add_argument("--no-aarch64", action="store_true")
+    ap.add_argument("--only")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    args = ap.parse_args()
+    results, bad = render_corpus(args.build, not args.no_aarch64, args.only, args.jobs)
+    for b in bad:
+        print("FAIL", b)
+    if args.record:
+        if bad:
+            raise SystemExit("not recorded: the build's programs must agree and render every stream")
+        with open(args.record, "w") as f:
+            json.dump(results, f, indent=1, sort_keys=True)
+            f.write("\n")
+        print("recorded %d streams in %s" % (len(results), args.record))
+        return
+    with open(args.hashes) as f:
+        saved = json.load(f)
+    for name, r in sorted(results.items()):
+        if name not in saved:
+            bad.append(name)
+            print("FAIL %s: no saved hash" % name)
+        elif saved[name] != r:
+            bad.append(name)
+            print("FAIL %s: output differs from the saved hash" % name)
+    print("%d streams, %d identical, %d failures" % (len(results), len(results) - len(bad), len(bad)))
+    sys.exit(1 if bad else 0)
+
+
+if __name__ == "__main__":
+    main()
