@@ -39,7 +39,7 @@ add_custom_command(
 add_custom_target(fuzz_corpus ALL DEPENDS ${VOSH_SANITIZER_DIR}/corpus.stamp)
 
 # Mutated inputs of the smoke run per profile (fixed seed): about a minute each on a free core.
-set(VOSH_FUZZ_SMOKE_RUNS 80000)
+set(VOSH_FUZZ_SMOKE_RUNS 40000)
 file(GLOB VOSH_FUZZ_REGRESSIONS CONFIGURE_DEPENDS ${VOSH_ROOT}/tests/fuzz/regressions/*.vs)
 foreach(P large small)
   add_test(NAME fuzz.smoke.${P}

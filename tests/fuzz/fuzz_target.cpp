@@ -81,6 +81,7 @@ double now_seconds() {
 }
 
 void print_figures() {
+  if (runs == 0) return;  // the supervisor of -fork runs no input itself
   fprintf(stderr,
           "vosh fuzz: %lld runs: %lld rendered, %lld rejected, %lld trapped; most work %lld units; slowest run "
           "%.3f s with %lld units\n",
@@ -167,4 +168,90 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   input = nullptr;
   return 0;
+}
+
+// Stream-aware mutations beside libFuzzer's own: most fields are float32 values that validation
+// wants finite, small and often integral, and records are 128-byte blocks whose number the header
+// declares. So a mutation either writes a plausible float at some offset, or duplicates or drops a
+// 128-byte block and keeps the declared count in step; otherwise libFuzzer mutates as usual.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+namespace {
+
+struct Rng {
+  uint64_t s;
+  uint64_t next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+  }
+  uint64_t below(uint64_t n) { return n ? next() % n : 0; }
+};
+
+float plausible_float(Rng& r) {
+  static const float values[] = {0.0f,  -0.0f, 0.5f,  1.0f,  -1.0f, 2.0f,    3.0f,       4.0f,     5.0f,     6.0f,
+                                 7.0f,  8.0f,  9.0f,  10.0f, 11.0f, 12.0f,   13.0f,      0.25f,    0.75f,    1.5f,
+                                 16.0f, 24.0f, 32.0f, 64.0f, 100.0f, 1000.0f, 1000000.0f, -1000000.0f, 65535.0f,
+                                 65536.0f, 0.001f, 0.0005f, 1e-6f, 1e-12f, 3.14159265f, -3.0f, 4096.0f, 2048.0f};
+  constexpr uint64_t n = sizeof(values) / sizeof(values[0]);
+  switch (r.below(4)) {
+    case 0:
+    case 1:
+      return values[r.below(n)];
+    case 2:
+      return float(int64_t(r.below(80)) - 16);  // small integers
+    default:
+      return float(r.below(1 << 20)) / 1024.0f;  // a fraction in [0, 1024)
+  }
+}
+
+// The byte offset of the declared record count, or -1 when the stream is too short to have one.
+long count_offset(const uint8_t* data, size_t size) {
+  if (size < 12) return -1;
+  static const char magics[11][5] = {"VSS1", "VSS2", "VSS3", "VSS4", "VSS5", "VSS6",
+                                     "VSI1", "VSI2", "VSI3", "VSI4", "VSI5"};
+  for (const char* m : magics)
+    if (memcmp(data, m, 4) == 0) return size >= 16 ? 12 : -1;
+  return 8;
+}
+
+void add_to_count(uint8_t* data, size_t size, int64_t delta) {
+  long at = count_offset(data, size);
+  if (at < 0) return;
+  uint32_t c;
+  memcpy(&c, data + at, 4);
+  c = uint32_t(int64_t(c) + delta);
+  memcpy(data + at, &c, 4);
+}
+
+}  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
+  Rng r{uint64_t(seed) * 0x9E3779B97F4A7C15ull + 1};
+  uint64_t choice = r.below(10);
+  if (choice < 2 && size >= 16) {  // past the header: its words are sizes, not floats
+    float v = plausible_float(r);
+    size_t at = 12 + size_t(r.below(size - 15));
+    if (r.below(2)) at &= ~size_t(3);  // streams without an atlas keep their fields word-aligned
+    memcpy(data + at, &v, 4);
+    return size;
+  }
+  if (choice == 4 && size >= 128 + 40 && size + 128 <= max_size) {
+    size_t from = 12 + size_t(r.below(size - 128 - 11));
+    size_t to = 12 + size_t(r.below(size - 11));
+    uint8_t block[128];
+    memcpy(block, data + from, 128);
+    memmove(data + to + 128, data + to, size - to);
+    memcpy(data + to, block, 128);
+    add_to_count(data, size + 128, 1);
+    return size + 128;
+  }
+  if (choice == 5 && size >= 128 + 40) {
+    size_t at = 40 + size_t(r.below(size - 128 - 39));
+    memmove(data + at, data + at + 128, size - at - 128);
+    add_to_count(data, size - 128, -1);
+    return size - 128;
+  }
+  return LLVMFuzzerMutate(data, size, max_size);
 }
