@@ -1,12 +1,15 @@
-// Closing a layer: the layer stack is popped, and a layer with its own plane is composited into its
-// parent's target with its opacity, clip and radial mask (an additive layer's channels clamped to
-// [0, 1]); the plane, and everything above it, then goes back to the plane store.
+// Closing a layer: the layer stack is popped, and a layer with its own plane is blurred when it asks
+// for it and composited into its parent's target with its opacity, clip and radial mask (an additive
+// layer's channels clamped to [0, 1]), through its transform when it has one; the plane, and
+// everything above it, then goes back to the plane store.
 #include "compose/end_layer.h"
 
 #include "compose/blend.h"
 #include "compose/clip.h"
 #include "compose/composite.h"
+#include "compose/layer_blur.h"
 #include "compose/layer_mode.h"
+#include "compose/layer_transform_composite.h"
 #include "compose/layer_stack.h"
 #include "compose/layers.h"
 #include "compose/plane_store.h"
@@ -61,7 +64,7 @@ int64_t composite_layer_pixel(Mem m, int64_t n, int64_t mode, int64_t x, int64_t
   F32 w = mask.on ? composite_weight<true>(clip, mask, opacity, cx, cy)
                   : composite_weight<false>(clip, mask, opacity, cx, cy);
   if (w <= 0.0f) return 0;
-  if (mode >= 2) return 1;  // transformed layers are not composited here
+  if (mode >= 2) return composite_layer_pixel_transformed(m, n, mode, x, y, cx, cy, w);
   const LayerStack& ls = owner<LayerStack>(m);
   bool clamped = ls.layer_additive[layer_index(n)] != 0;
   return with_blend_target(m, [&](const auto& t) {
@@ -81,13 +84,16 @@ int64_t composite_layer(Mem m, int64_t n) {
 
   __builtin_memcpy(staging(m), replay_record(m, I64(ls.layer_open_offset[d])), 128);
   if (decode_record_clip(m)) return 1;
-  if (record_field(m, 18) > 0.0f) return 1;  // the layer blur is not available
+  F32 sigma = record_field(m, 18);
+  if (sigma > 0.0f && blur_plane(m, ls.layer_plane_base[d], (I64(ls.layer_rect_x1[d]) - ls.layer_rect_x0[d]).v,
+                                 (I64(ls.layer_rect_y1[d]) - ls.layer_rect_y0[d]).v, ls.layer_additive[d], sigma))
+    return 1;
   int64_t mode = layer_mode(m);
 
   int64_t p = layer_index(ls.layer_depth);
   Area a{max_i64(ls.layer_rect_x0[d], ls.layer_rect_x0[p]).v, max_i64(ls.layer_rect_y0[d], ls.layer_rect_y0[p]).v,
          min_i64(ls.layer_rect_x1[d], ls.layer_rect_x1[p]).v, min_i64(ls.layer_rect_y1[d], ls.layer_rect_y1[p]).v};
-  if (mode >= 2) return 1;  // transformed layers are not available
+  if (mode >= 2) return composite_transformed_layer(m, n, mode);
   if (a.x0 >= a.x1 || a.y0 >= a.y1) return 0;
   if (charge_work_budget(m, I64(a.x1) - a.x0, I64(a.y1) - a.y0)) return 1;
 

@@ -6,14 +6,14 @@
 #include "support/numeric.h"
 
 // Composites the plane of the layer at depth n (already popped: the current depth is its parent's)
-// into the parent's target, with the layer's opacity, clip and radial mask, over the layer rect cut by
-// the parent rect; the area is charged to the work budget once. 0 done (also when nothing was
-// drawn), 1 failed (budget refused, or a blurred or transformed layer, which cannot be composited
-// here).
+// into the parent's target, with the layer's blur, opacity, clip and radial mask, over the layer rect
+// cut by the parent rect (a transformed layer over the forward box of its rect, clamped to the parent
+// rect); the area is charged to the work budget once. 0 done (also when nothing was drawn, and for a
+// singular transform), 1 failed (budget refused, or the blur failed).
 int64_t composite_layer(Mem m, int64_t n);
 
 // One destination pixel (x, y) of composite_layer, with the layer's begin-layer record current and
-// its clip decoded. 0 done, 1 failed (a transformed mode).
+// its clip decoded (for a transformed mode, its transform set up). Returns 0.
 int64_t composite_layer_pixel(Mem m, int64_t n, int64_t mode, int64_t x, int64_t y);
 
 // The radial mask of the current begin-layer record at a point: 0 inside the inner radius (field 6),

@@ -1,9 +1,11 @@
 // A layer opened at the top level: the begin-layer record and every record up to the matching
 // end-layer record are recorded into the replay buffer, then run again and again, once per
 // horizontal band of the frame, with the depth-0 layer rect set to the band. A band holds at most
-// 65536 pixels, so no plane of a banded replay is larger than that.
+// 65536 pixels, so no plane of a banded replay is larger than that. A group with a transformed or
+// blurred layer or a backdrop filter runs once over the whole frame instead, after the bounds pre-pass.
 #include "stream/replay.h"
 
+#include "compose/bounds_prepass.h"
 #include "compose/layer_mode.h"
 #include "compose/layer_stack.h"
 #include "compose/plane_store.h"
@@ -44,9 +46,12 @@ int64_t replay_top_level_layer(Mem m, int64_t width, int64_t height, int64_t rec
   }
 
   I64 band = I64(band_pixels) / width;
-  // The whole-frame replay (bounds pre-pass, transformed and blurred layers, backdrop filters
-  // inside layers) is not available: such a group is refused.
-  if (rs.whole_frame_replay) return 0;
+  // A group that needs the whole frame runs once over the full height; the pre-pass sizes its
+  // planes before anything is drawn.
+  if (rs.whole_frame_replay) {
+    if (precompute_layer_bounds(m, n.v)) return 0;
+    band = height;
+  }
 
   LayerStack& ls = owner<LayerStack>(m);
   for (I64 y0 = 0; y0 < height; y0 += band) {

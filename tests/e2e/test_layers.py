@@ -264,10 +264,10 @@ class Compositing(unittest.TestCase):
 
 class WholeFrameGroups(unittest.TestCase):
     """Groups that need the whole frame at once (a blurred or transformed layer, a backdrop filter
-    anywhere in them) are refused until the whole-frame replay exists; the same groups without that
-    layer or record replay in bands."""
+    anywhere in them) run once over the whole frame (the backdrop filter is not drawn yet, so its group
+    fails); the same groups without that layer or record replay in bands."""
 
-    def test_refused(self):
+    def test_whole_frame(self):
         plain = [layer(0.5), probe(0, 0, 2, 1, WHITE)]
         cases = {
             "blurred top-level layer": ("VSS3", [layer(0.5, fields={18: 1.0}), end()]),
@@ -279,7 +279,7 @@ class WholeFrameGroups(unittest.TestCase):
         }
         for name, (revision, records) in cases.items():
             with self.subTest(name):
-                R.check(stream(4, 1, *records, revision=revision), 64)
+                R.check(stream(4, 1, *records, revision=revision), 64 if "backdrop" in name else 0)
         # The same streams with the layer made plain render.
         R.check(stream(4, 1, *plain, layer(0.5), end(), end(), revision="VSS3"), 0)
         # Below level 2 a non-zero field 13 is no rotation.

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "compose/end_layer.h"
+#include "compose/layer_transform.h"
 #include "tests/unit/layer_fixture.h"
 
 namespace {
@@ -154,13 +155,14 @@ void composite_budget() {
   }
 }
 
-// A blurred layer cannot be composited here: the record fails, and the plane is released all the
-// same.
+// A blurred layer whose blur is refused (the work budget is used up): the record fails, and the plane
+// is released all the same.
 void blurred_layer_fails_cleanly() {
   LayerFixture f(4, 1, 3);
   f.layer(1.0f).set(18, 0.5f);
   CHECK_EQ(f.open(0), 0);
   CHECK_EQ(f.top(), 4);
+  f.set_used(budget_cap);
   CHECK_EQ(end_layer(f.m), 1);
   CHECK_EQ(f.depth(), 0);
   CHECK_EQ(f.top(), 0);
@@ -195,8 +197,8 @@ void radial_mask() {
   CHECK_BITS(radial_mask_weight(f.m, 50.0f, 65.0f).raw(), 0.5f);
 }
 
-// One destination pixel through composite_layer_pixel: the same weight and blend as the walk; a
-// transformed mode fails unless the weight is 0.
+// One destination pixel through composite_layer_pixel: the same weight and blend as the walk; in a
+// transformed mode (a rotation by 0, set up) the pixel is sampled through the transform instead.
 void single_pixel() {
   LayerFixture f(4, 1, 2);
   f.layer(0.5f);
@@ -208,7 +210,10 @@ void single_pixel() {
   f.ls().layer_depth = 1;
   CHECK_EQ(composite_layer_pixel(f.m, 2, 0, 1, 0), 0);
   check_pixel(f.plane_pixel(1, 1, 0), Px{{0.4375f, 0.625f, 0.25f, 0.625f}});
-  CHECK_EQ(composite_layer_pixel(f.m, 2, 2, 1, 0), 1);
+  f.set_plane_pixel(1, 1, 0, 0.25f, 0.5f, 0, 0.5f);
+  CHECK_EQ(setup_layer_transform(f.m, 2), 1);
+  CHECK_EQ(composite_layer_pixel(f.m, 2, 2, 1, 0), 0);
+  check_pixel(f.plane_pixel(1, 1, 0), Px{{0.4375f, 0.625f, 0.25f, 0.625f}});
   CHECK_EQ(composite_layer_pixel(f.m, 2, 2, 3, 0), 0);  // outside the clip: weight 0
 }
 

@@ -121,7 +121,7 @@ void band_geometry() {
 }
 
 // whole_frame_replay is decided while the group is recorded: by the opening record or any record in
-// it. Such groups are refused for now.
+// it. Such groups run once over the whole frame (the backdrop filter is not drawn yet: its group fails).
 void whole_frame_detection() {
   Rec plain = begin_layer_rec(0.5f), probe = white_rect(0, 0, 1, 1), end = end_layer_rec();
   Rec blurred = begin_layer_rec(0.5f).set(18, 2.0f);
@@ -132,20 +132,21 @@ void whole_frame_detection() {
     int level;
     std::vector<Rec> recs;
     int64_t flag;
+    int status;
   };
   const Case cases[] = {
-      {3, {plain, probe, end}, 0},
-      {3, {blurred, probe, end}, 1},
-      {3, {plain, probe, plain, end, blurred, end, end}, 1},
-      {2, {plain, rotated, end, end}, 1},
-      {1, {plain, rotated, end, end}, 0},  // below level 2 field 13 is not a rotation
-      {1, {plain, affine, end, end}, 1},
-      {5, {plain, probe, backdrop, end}, 1},
+      {3, {plain, probe, end}, 0, 0},
+      {3, {blurred, probe, end}, 1, 0},
+      {3, {plain, probe, plain, end, blurred, end, end}, 1, 0},
+      {2, {plain, rotated, end, end}, 1, 0},
+      {1, {plain, rotated, end, end}, 0, 0},  // below level 2 field 13 is not a rotation
+      {1, {plain, affine, end, end}, 1, 0},
+      {5, {plain, probe, backdrop, end}, 1, 64},
   };
   for (const Case& c : cases) {
     Mem m;
     int status = run(stream(c.level, 4, 2, c.recs), m);
-    CHECK_EQ(status, c.flag ? 64 : 0);
+    CHECK_EQ(status, c.status);
     CHECK_EQ(owner<ReplayState>(m).whole_frame_replay, c.flag);
   }
 }
