@@ -20,18 +20,34 @@ extern const float SrgbDecodeTable[256];
 extern const float SrgbEncodeThresholds[255];
 #pragma GCC visibility pop
 
+// The encode buckets: the positive floats below 1 grouped by the top 16 bits of their pattern (exponent
+// and 7 mantissa bits), from the group of threshold 0 up to the one below 1.0. Such a group never holds
+// more than one threshold above its first float, so the count for x is its group's count at the group's
+// first float plus one comparison with the next threshold. Floats below the first group hold no
+// threshold and share the first group's entry.
+constexpr uint32_t srgb_encode_bucket_first = 0x391Fu;  // top 16 bits of threshold 0 (0x391F22B4)
+constexpr uint32_t srgb_encode_bucket_last = 0x3F7Fu;   // top 16 bits of the largest float below 1
+constexpr uint32_t srgb_encode_bucket_count = srgb_encode_bucket_last - srgb_encode_bucket_first + 1;
+
+#pragma GCC visibility push(hidden)
+// Entry e: the number of thresholds at or below the group's first float, (first + e) << 16, capped at
+// 254 (a group past the last threshold compares with it and adds the last step).
+extern const uint8_t SrgbEncodeBuckets[srgb_encode_bucket_count];
+#pragma GCC visibility pop
+
 // The linear value of sRGB byte i; i outside 0..255 traps.
 inline F32 srgb8_to_linear(I64 i) { return F32(SrgbDecodeTable[checked_index(i, 256)]); }
 
 // The sRGB byte of a linear value: the number of thresholds at or below x; NaN and x <= 0 give 0,
-// x >= 1 gives 255. Eight comparisons of a branch-free bisection.
+// x >= 1 gives 255. The count is that of the bisection over all thresholds, found through the encode
+// buckets with one comparison.
 inline I64 linear_to_srgb8(F32 x) {
   if (!(x > 0.0f)) return 0;
   if (x >= 1.0f) return 255;
-  uint32_t count = 0;  // thresholds [0, count) are <= x; count + step - 1 stays within 0..254
-  for (uint32_t step = 128; step != 0; step >>= 1)
-    if (x >= F32(SrgbEncodeThresholds[count + step - 1])) count += step;
-  return I64(count);
+  uint32_t group = x.bits() >> 16;  // 0 < x < 1: at most srgb_encode_bucket_last
+  group = group < srgb_encode_bucket_first ? srgb_encode_bucket_first : group;
+  uint32_t base = SrgbEncodeBuckets[group - srgb_encode_bucket_first];  // at most 254
+  return I64(base + (x >= F32(SrgbEncodeThresholds[base]) ? 1u : 0u));
 }
 
 // A value in [0, 1] (clamped) times 255, rounded to the nearest integer with halves going up; NaN
