@@ -24,40 +24,58 @@ F32 read_channel(const uint8_t* p, int64_t c) {
   return Clamped ? clamp_unit(v) : v;
 }
 
-// One horizontal line of `along` pixels, 16 bytes apart. Checked reads give 0 outside the line.
+// Where a tap reads along a line: lerp(pixel k, pixel k + 1, t).
+struct TapPosition {
+  int64_t k;
+  F32 t;
+};
+
+TapPosition tap_position(F32 pos) {
+  F32 q = floor_f32(pos);
+  return TapPosition{i64_from_f32(q).v, pos - q};
+}
+
+// The positions of the pairs 1..n-1 of output position p, at +offset (a) and -offset (b). They do
+// not depend on the line, so each is computed once for many lines.
+void tap_positions(const BlurTaps& t, int64_t n, int64_t p, TapPosition* a, TapPosition* b) {
+  F32 fp = f32_from_i64(I64(p));
+  for (int64_t j = 1; j < n; j++) {
+    a[j] = tap_position(fp + t.blur_tap_offsets[j]);
+    b[j] = tap_position(fp - t.blur_tap_offsets[j]);
+  }
+}
+
+// One line of `along` pixels, 16 bytes apart. Checked reads give 0 outside the line.
 template <bool Clamped, bool Checked>
 F32 line_read(const uint8_t* line, int64_t along, int64_t k, int64_t c) {
   if (Checked && (k < 0 || k >= along)) return 0.0f;
   return read_channel<Clamped>(line + 16 * k, c);
 }
 
-// Output positions [p0, p1) of one row of the horizontal pass.
+// Output positions [p0, p1) of rows [y0, y1) of the horizontal pass, with the tap positions of each
+// output position shared by the rows.
 template <bool Clamped, bool Checked>
-void horizontal_segment(const uint8_t* src, uint8_t* dst, int64_t along, int64_t p0, int64_t p1, const BlurTaps& t,
-                        int64_t n) {
+void horizontal_block(const uint8_t* src, uint8_t* dst, int64_t w, int64_t y0, int64_t y1, int64_t p0, int64_t p1,
+                      const BlurTaps& t, int64_t n) {
+  TapPosition a[max_blur_taps], b[max_blur_taps];
   for (int64_t p = p0; p < p1; p++) {
-    F32 acc[4];
-    for (int64_t c = 0; c < 4; c++) acc[c] = read_channel<Clamped>(src + 16 * p, c) * t.blur_tap_weights[0];
-    F32 fp = f32_from_i64(I64(p));
-    for (int64_t j = 1; j < n; j++) {
-      F32 pos_a = fp + t.blur_tap_offsets[j];
-      F32 q_a = floor_f32(pos_a);
-      int64_t k_a = i64_from_f32(q_a).v;
-      F32 t_a = pos_a - q_a;
-      F32 pos_b = fp - t.blur_tap_offsets[j];
-      F32 q_b = floor_f32(pos_b);
-      int64_t k_b = i64_from_f32(q_b).v;
-      F32 t_b = pos_b - q_b;
-      F32 w = t.blur_tap_weights[j];
-      for (int64_t c = 0; c < 4; c++) {
-        F32 a = lerp_f32(line_read<Clamped, Checked>(src, along, k_a, c),
-                         line_read<Clamped, Checked>(src, along, k_a + 1, c), t_a);
-        F32 b = lerp_f32(line_read<Clamped, Checked>(src, along, k_b, c),
-                         line_read<Clamped, Checked>(src, along, k_b + 1, c), t_b);
-        acc[c] = acc[c] + ((a + b) * w);
+    tap_positions(t, n, p, a, b);
+    for (int64_t y = y0; y < y1; y++) {
+      const uint8_t* line = src + 16 * w * y;
+      F32 acc[4];
+      for (int64_t c = 0; c < 4; c++) acc[c] = read_channel<Clamped>(line + 16 * p, c) * t.blur_tap_weights[0];
+      for (int64_t j = 1; j < n; j++) {
+        F32 wt = t.blur_tap_weights[j];
+        for (int64_t c = 0; c < 4; c++) {
+          F32 va = lerp_f32(line_read<Clamped, Checked>(line, w, a[j].k, c),
+                            line_read<Clamped, Checked>(line, w, a[j].k + 1, c), a[j].t);
+          F32 vb = lerp_f32(line_read<Clamped, Checked>(line, w, b[j].k, c),
+                            line_read<Clamped, Checked>(line, w, b[j].k + 1, c), b[j].t);
+          acc[c] = acc[c] + ((va + vb) * wt);
+        }
       }
+      for (int64_t c = 0; c < 4; c++) store_f32(dst + 16 * (w * y + p) + 4 * c, acc[c]);
     }
-    for (int64_t c = 0; c < 4; c++) store_f32(dst + 16 * p + 4 * c, acc[c]);
   }
 }
 
@@ -74,54 +92,56 @@ Interior interior_of(const BlurTaps& t, int64_t n, int64_t along) {
   return Interior{lo, hi};
 }
 
+constexpr int64_t rows_per_block = 8;
+
 template <bool Clamped>
 void horizontal_pass(const uint8_t* src, uint8_t* dst, int64_t w, int64_t h, const BlurTaps& t, int64_t n) {
   Interior in = interior_of(t, n, w);
-  for (int64_t y = 0; y < h; y++) {
-    const uint8_t* s = src + 16 * w * y;
-    uint8_t* d = dst + 16 * w * y;
-    horizontal_segment<Clamped, true>(s, d, w, 0, in.lo, t, n);
-    horizontal_segment<Clamped, false>(s, d, w, in.lo, in.hi, t, n);
-    horizontal_segment<Clamped, true>(s, d, w, in.hi, w, t, n);
+  for (int64_t y0 = 0; y0 < h; y0 += rows_per_block) {
+    int64_t y1 = min_i64(I64(h), I64(y0) + rows_per_block).v;
+    horizontal_block<Clamped, true>(src, dst, w, y0, y1, 0, in.lo, t, n);
+    horizontal_block<Clamped, false>(src, dst, w, y0, y1, in.lo, in.hi, t, n);
+    horizontal_block<Clamped, true>(src, dst, w, y0, y1, in.hi, w, t, n);
   }
 }
 
-// The vertical pass, row by row of the output: each output row accumulates in place in dst, the
-// taps in their order, so every value is formed exactly as in a walk down its column.
+constexpr int64_t chunk_pixels = 64;
+
+// The vertical pass, row by row of the output and a chunk of columns at a time: the tap rows of an
+// output row are found once, rows outside the image read as a chunk of zeros, and the sums stay in a
+// local chunk until they are stored.
 template <bool Clamped>
 void vertical_pass(const uint8_t* src, uint8_t* dst, int64_t w, int64_t h, const BlurTaps& t, int64_t n) {
+  constexpr int64_t floats = 4 * chunk_pixels;
+  uint8_t zeros[4 * floats];
+  __builtin_memset(zeros, 0, sizeof zeros);
+  TapPosition a[max_blur_taps], b[max_blur_taps];
   int64_t row_bytes = 16 * w;
-  auto row_or_null = [&](int64_t k) -> const uint8_t* { return k < 0 || k >= h ? nullptr : src + row_bytes * k; };
-  auto read = [](const uint8_t* row, int64_t x, int64_t c) -> F32 {
-    return row ? read_channel<Clamped>(row + 16 * x, c) : F32(0.0f);
-  };
   for (int64_t y = 0; y < h; y++) {
-    const uint8_t* centre = src + row_bytes * y;
-    uint8_t* out = dst + row_bytes * y;
-    for (int64_t i = 0; i < 4 * w; i++) store_f32(out + 4 * i, read_channel<Clamped>(centre, i) * t.blur_tap_weights[0]);
-    F32 fp = f32_from_i64(I64(y));
-    for (int64_t j = 1; j < n; j++) {
-      F32 pos_a = fp + t.blur_tap_offsets[j];
-      F32 q_a = floor_f32(pos_a);
-      int64_t k_a = i64_from_f32(q_a).v;
-      F32 t_a = pos_a - q_a;
-      F32 pos_b = fp - t.blur_tap_offsets[j];
-      F32 q_b = floor_f32(pos_b);
-      int64_t k_b = i64_from_f32(q_b).v;
-      F32 t_b = pos_b - q_b;
-      F32 wt = t.blur_tap_weights[j];
-      const uint8_t* a0 = row_or_null(k_a);
-      const uint8_t* a1 = row_or_null(k_a + 1);
-      const uint8_t* b0 = row_or_null(k_b);
-      const uint8_t* b1 = row_or_null(k_b + 1);
-      for (int64_t x = 0; x < w; x++) {
-        for (int64_t c = 0; c < 4; c++) {
-          F32 a = lerp_f32(read(a0, x, c), read(a1, x, c), t_a);
-          F32 b = lerp_f32(read(b0, x, c), read(b1, x, c), t_b);
-          uint8_t* o = out + 16 * x + 4 * c;
-          store_f32(o, load_f32(o) + ((a + b) * wt));
+    tap_positions(t, n, y, a, b);
+    for (int64_t x0 = 0; x0 < w; x0 += chunk_pixels) {
+      int64_t count = 4 * min_i64(I64(chunk_pixels), I64(w) - x0).v;
+      int64_t column_bytes = 16 * x0;
+      auto row = [&](int64_t k) -> const uint8_t* {
+        return k < 0 || k >= h ? zeros : src + row_bytes * k + column_bytes;
+      };
+      F32 acc[floats];
+      const uint8_t* centre = src + row_bytes * y + column_bytes;
+      for (int64_t i = 0; i < count; i++) acc[i] = read_channel<Clamped>(centre, i) * t.blur_tap_weights[0];
+      for (int64_t j = 1; j < n; j++) {
+        const uint8_t* a0 = row(a[j].k);
+        const uint8_t* a1 = row(a[j].k + 1);
+        const uint8_t* b0 = row(b[j].k);
+        const uint8_t* b1 = row(b[j].k + 1);
+        F32 ta = a[j].t, tb = b[j].t, wt = t.blur_tap_weights[j];
+        for (int64_t i = 0; i < count; i++) {
+          F32 va = lerp_f32(read_channel<Clamped>(a0, i), read_channel<Clamped>(a1, i), ta);
+          F32 vb = lerp_f32(read_channel<Clamped>(b0, i), read_channel<Clamped>(b1, i), tb);
+          acc[i] = acc[i] + ((va + vb) * wt);
         }
       }
+      uint8_t* out = dst + row_bytes * y + column_bytes;
+      for (int64_t i = 0; i < count; i++) store_f32(out + 4 * i, acc[i]);
     }
   }
 }
