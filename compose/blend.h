@@ -72,9 +72,19 @@ inline int64_t blend_into_target(Mem m, int64_t element, F32 r, F32 g, F32 b, F3
 }
 
 // The framebuffer as a resolved target.
+//
+// The pixel blend is a function of the four destination bytes and the four sample values only, so a
+// pixel whose bytes and sample equal those of the last blended pixel gets that pixel's result without
+// recomputing it: uniform backgrounds under uniform samples cost a comparison per pixel. The sample is
+// compared by value: values that compare equal are the same float but for the sign of a zero, and a
+// zero colour channel gives the same byte with either sign (every encoder maps both to 0; alpha is
+// positive here); a NaN never compares equal, so it is always blended anew. The memo starts with a NaN
+// alpha, which no sample matches.
 struct FramebufferBlend {
   uint8_t* base;
   int64_t width;  // row length in pixels
+  mutable uint32_t memo_dest = 0, memo_result = 0;
+  mutable F32 memo_r = 0.0f, memo_g = 0.0f, memo_b = 0.0f, memo_a = F32::from_bits(F32::canonical_nan_bits);
 
   // The element index of frame pixel (x, y); the next pixel of the row is 4 further.
   int64_t element(int64_t x, int64_t y) const { return (I64(4) * (I64(y) * width + x)).v; }
@@ -82,7 +92,42 @@ struct FramebufferBlend {
   void blend(int64_t element, F32 r, F32 g, F32 b, F32 a) const {
     if (a <= 0.0f) return;
     if (uint64_t(element) > uint64_t(framebuffer_capacity_bytes - 4)) trap();
-    blend_framebuffer_pixel(base + element, r, g, b, a);
+    uint8_t* p = base + element;
+    uint32_t dest;
+    __builtin_memcpy(&dest, p, 4);
+    if (dest == memo_dest && a == memo_a && r == memo_r && g == memo_g && b == memo_b) {
+      __builtin_memcpy(p, &memo_result, 4);
+      return;
+    }
+    blend_framebuffer_pixel(p, r, g, b, a);
+    memo_dest = dest;
+    __builtin_memcpy(&memo_result, p, 4);
+    memo_r = r, memo_g = g, memo_b = b, memo_a = a;
+  }
+
+  // The same sample blended into the n pixels from element on, the next pixel 4 further each time;
+  // the same bytes as n calls of blend(). The whole run must lie inside the framebuffer.
+  void blend_run(int64_t element, int64_t n, F32 r, F32 g, F32 b, F32 a) const {
+    if (n <= 0 || a <= 0.0f) return;
+    const uint64_t cap = uint64_t(framebuffer_capacity_bytes);
+    if (uint64_t(element) > cap - 4 || uint64_t(n) > (cap - uint64_t(element)) / 4) trap();
+    uint8_t* p = base + element;
+    bool same_sample = a == memo_a && r == memo_r && g == memo_g && b == memo_b;
+    uint32_t last_dest = memo_dest, last_result = memo_result;
+    for (int64_t k = 0; k < n; k++, p += 4) {
+      uint32_t dest;
+      __builtin_memcpy(&dest, p, 4);
+      if (same_sample && dest == last_dest) {
+        __builtin_memcpy(p, &last_result, 4);
+        continue;
+      }
+      blend_framebuffer_pixel(p, r, g, b, a);
+      last_dest = dest;
+      __builtin_memcpy(&last_result, p, 4);
+      same_sample = true;
+    }
+    memo_dest = last_dest, memo_result = last_result;
+    memo_r = r, memo_g = g, memo_b = b, memo_a = a;
   }
 };
 
@@ -101,6 +146,11 @@ struct PlaneBlend {
     if (uint64_t(element) - uint64_t(lowest) > uint64_t(highest) - uint64_t(lowest)) trap();
     F32 k = Additive ? F32(1.0f) : 1.0f - a;
     blend_plane_pixel(base + element * 4, r, g, b, a, k);
+  }
+
+  // The same sample blended into the n pixels from element on, the next pixel 4 further each time.
+  void blend_run(int64_t element, int64_t n, F32 r, F32 g, F32 b, F32 a) const {
+    for (int64_t k = 0; k < n; k++, element += 4) blend(element, r, g, b, a);
   }
 };
 
