@@ -49,10 +49,22 @@ struct BilinearSource {
     int64_t i = i64_from_f32(fu).v, j = i64_from_f32(fv).v;
     F32 fx = u - fu, fy = v - fv;
     F32 c00[4], c10[4], c01[4], c11[4];
-    corner(i, j, c00);
-    corner(i + 1, j, c10);
-    corner(i, j + 1, c01);
-    corner(i + 1, j + 1, c11);
+    if (uint64_t(i) < uint64_t(width - 1) && uint64_t(j) < uint64_t(height - 1)) {
+      // All four corners inside the plane (width and height are at least 1 here).
+      const uint8_t* p00 = base + 16 * (j * width + i);
+      const uint8_t* p01 = p00 + 16 * width;
+      for (int64_t c = 0; c < 4; c++) {
+        c00[c] = channel(p00, c);
+        c10[c] = channel(p00 + 16, c);
+        c01[c] = channel(p01, c);
+        c11[c] = channel(p01 + 16, c);
+      }
+    } else {
+      corner(i, j, c00);
+      corner(i + 1, j, c10);
+      corner(i, j + 1, c01);
+      corner(i + 1, j + 1, c11);
+    }
     F32 a = lerp_f32(lerp_f32(c00[3], c10[3], fx), lerp_f32(c01[3], c11[3], fx), fy);
     if (a <= 0.0f) return false;
     for (int64_t c = 0; c < 3; c++) rgba[c] = lerp_f32(lerp_f32(c00[c], c10[c], fx), lerp_f32(c01[c], c11[c], fx), fy);
