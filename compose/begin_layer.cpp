@@ -3,6 +3,7 @@
 // its own zeroed plane from the plane store, charged to the work budget.
 #include "compose/begin_layer.h"
 
+#include "compose/bounds_prepass.h"
 #include "compose/clip.h"
 #include "compose/layer_mode.h"
 #include "compose/layer_stack.h"
@@ -40,9 +41,7 @@ bool layer_is_elided(Mem m, const LayerStack& ls, int64_t parent) {
 // The rect of the record at replay offset `offset` from the layer bounds table of a whole-frame
 // replay: entry offset / 128, four float32 x0, y0, x1, y1, each integral.
 void rect_from_bounds_table(Mem m, LayerStack& ls, int64_t d, I64 offset) {
-  I64 at = offset / 8;
-  check_byte_range(at, 16, i64_from_u64(layout::layer_bounds_table_bytes));
-  const uint8_t* e = store(m, layout::layer_bounds_table) + at.v;
+  const uint8_t* e = layer_bounds_entry(m, offset);
   ls.layer_rect_x0[d] = i64_from_f32(load_f32(e)).v;
   ls.layer_rect_y0[d] = i64_from_f32(load_f32(e + 4)).v;
   ls.layer_rect_x1[d] = i64_from_f32(load_f32(e + 8)).v;
