@@ -50,6 +50,24 @@ constexpr uint64_t mapped_bytes = (memory_bytes + page_bytes - 1) / page_bytes *
 
 uint8_t* memory = nullptr;
 
+// Current limit of each limited store (its capacity until the first limit_store).
+uint64_t store_limit[fuzz_memory::store_count];
+
+struct StoreSpan {
+  uint64_t offset, bytes;
+};
+
+StoreSpan store_span(fuzz_memory::Store s) {
+  switch (s) {
+    case fuzz_memory::framebuffer: return {layout::framebuffer, layout::framebuffer_bytes};
+    case fuzz_memory::mask_atlas: return {layout::mask_atlas, layout::mask_atlas_bytes};
+    case fuzz_memory::texture_store: return {layout::texture_store, layout::texture_store_bytes};
+    case fuzz_memory::replay_buffer: return {layout::replay_buffer, layout::replay_buffer_bytes};
+    case fuzz_memory::payload_store: return {layout::payload_store, layout::payload_store_bytes};
+    default: return {layout::layer_bounds_table, layout::layer_bounds_table_bytes};
+  }
+}
+
 // Poisons [from, to) of the memory, rounded inwards to AddressSanitizer's 8-byte granules.
 void poison(uint64_t from, uint64_t to) {
   from = (from + 7) / 8 * 8;
@@ -121,7 +139,23 @@ uint8_t* base() {
     abort();
   }
   poison_unowned_bytes();
+  for (int i = 0; i < store_count; i++) store_limit[i] = store_span(Store(i)).bytes;
   return memory;
+}
+
+void limit_store(Store s, uint64_t used) {
+  base();
+  StoreSpan span = store_span(s);
+  if (used > span.bytes) used = span.bytes;
+  // Granules of 8 bytes: a limit inside a granule leaves that granule's tail open.
+  used = (used + 7) / 8 * 8;
+  if (used > span.bytes) used = span.bytes;
+  uint64_t old = store_limit[s];
+  if (used < old)
+    ASAN_POISON_MEMORY_REGION(memory + span.offset + used, old - used);
+  else if (used > old)
+    ASAN_UNPOISON_MEMORY_REGION(memory + span.offset + old, used - old);
+  store_limit[s] = used;
 }
 
 void reset() {

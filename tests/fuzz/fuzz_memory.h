@@ -13,4 +13,12 @@ uint8_t* base();
 // lazily, so the cost follows the pages the last run touched, not the profile's size.
 void reset();
 
+// The bulk stores whose used part follows from the stream: each has a capacity, and the bytes
+// beyond what the stream declares (its frame, atlas, textures, record count) are poisoned.
+enum Store { framebuffer, mask_atlas, texture_store, replay_buffer, payload_store, layer_bounds_table, store_count };
+
+// Poisons store s from byte `used` (clamped to its capacity) to its end and unpoisons the bytes
+// before; only the bytes between the previous and the new limit change, so repeated calls are cheap.
+void limit_store(Store s, uint64_t used);
+
 }  // namespace fuzz_memory

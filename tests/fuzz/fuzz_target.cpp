@@ -4,6 +4,8 @@
 //   - task_main returns 0 or 64, or the run ends in the trap (status 2);
 //   - status 0 writes 4 * width * height bytes once, after all input was read; 64 and 2 write nothing;
 //   - the task reads only standard input and writes only standard output;
+//   - no byte outside a store, or beyond the part of a bulk store that the stream declares, is
+//     touched (AddressSanitizer poison);
 //   - the run-wide work budget stays within its cap;
 //   - the run's time stays within a generous rate per charged work unit and input byte (work that
 //     escapes the budget), on top of libFuzzer's -timeout for a run that does not end.
@@ -62,16 +64,77 @@ uint32_t word(size_t k) {
   return w;
 }
 
+// True when the stream starts with one of the eleven magics.
+bool has_magic() {
+  static const char magics[11][5] = {"VSS1", "VSS2", "VSS3", "VSS4", "VSS5", "VSS6",
+                                     "VSI1", "VSI2", "VSI3", "VSI4", "VSI5"};
+  if (input_size < 4) return false;
+  for (const char* m : magics)
+    if (memcmp(input, m, 4) == 0) return true;
+  return false;
+}
+
 // The image size the header declares: the words after a magic, else the first two.
 bool declared_size(int64_t* width, int64_t* height) {
   if (input_size < 12) return false;
-  static const char magics[11][5] = {"VSS1", "VSS2", "VSS3", "VSS4", "VSS5", "VSS6",
-                                     "VSI1", "VSI2", "VSI3", "VSI4", "VSI5"};
-  bool magic = false;
-  for (const char* m : magics) magic |= memcmp(input, m, 4) == 0;
+  bool magic = has_magic();
   *width = word(magic ? 1 : 0);
   *height = word(magic ? 2 : 1);
   return true;
+}
+
+uint32_t word_at(size_t offset) {
+  uint32_t w = 0;
+  if (offset + 4 <= input_size) memcpy(&w, input + offset, 4);
+  return w;
+}
+
+bool within(uint64_t v, int64_t lo, int64_t hi) { return int64_t(v) >= lo && int64_t(v) <= hi; }
+
+// Limits the bulk stores to what the stream declares, read from the input independently of the
+// task: the frame, the mask atlas, the textures, and the record count for the replay buffer, the
+// payload store and the layer bounds table. Sizes outside the profile's limits allow nothing (the
+// stream is rejected before such a store is used).
+void limit_stores_to_stream() {
+  using namespace fuzz_memory;
+  int64_t width = 0, height = 0;
+  uint64_t count = 0, atlas = 0, texels = 0;
+  if (declared_size(&width, &height)) {
+    const char* tag = reinterpret_cast<const char*>(input);
+    if (!has_magic()) {
+      count = word(2);
+    } else {
+      count = word_at(12);
+      uint64_t aw = word_at(16), ah = word_at(20);
+      if (within(aw, 1, profile::max_atlas_side) && within(ah, 1, profile::max_atlas_side)) atlas = aw * ah;
+      int digit = tag[3] - '0';
+      bool s_family = tag[2] == 'S';
+      bool texture_block = s_family ? digit >= 4 : digit >= 3;
+      bool array = s_family ? digit == 6 : digit == 5;
+      size_t at = 40 + size_t(atlas);
+      if (texture_block && !array) {
+        uint64_t tw = word_at(at), th = word_at(at + 4);
+        if (within(tw, 1, profile::max_texture_side) && within(th, 1, profile::max_texture_side)) texels = 4 * tw * th;
+      } else if (texture_block) {
+        uint64_t n = word_at(at);
+        at += 4;
+        for (uint64_t i = 0; i < n && i < uint64_t(profile::max_array_textures); i++) {
+          uint64_t tw = word_at(at), th = word_at(at + 4);
+          if (!within(tw, 1, profile::max_texture_side) || !within(th, 1, profile::max_texture_side)) break;
+          texels += 4 * tw * th;
+          at += 8 + size_t(4 * tw * th);
+        }
+      }
+    }
+  }
+  bool frame_ok = within(uint64_t(width), 1, profile::max_image_side) && within(uint64_t(height), 1, profile::max_image_side);
+  limit_store(framebuffer, frame_ok ? uint64_t(4 * width * height) : 0);
+  limit_store(mask_atlas, atlas);
+  limit_store(texture_store, texels);
+  if (count > uint64_t(profile::max_records)) count = 0;
+  limit_store(replay_buffer, 128 * count);
+  limit_store(payload_store, 80 * count);
+  limit_store(layer_bounds_table, 16 * count);
 }
 
 double now_seconds() {
@@ -134,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input_position = 0;
   writes = 0;
   written_bytes = 0;
+  limit_stores_to_stream();
 
   double start = now_seconds();
   volatile int64_t status = 2;
