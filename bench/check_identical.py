@@ -208,6 +208,38 @@ def corpus():
         mix.append(tri(v[0], v[1], v[2], g.pick(range(8)), g.color()))
     add("mixed", stream("VSS5", 400, 400, mix, clear=(0.01, 0.3, 0.02, 1)))
 
+    # Interior runs: many rects of every size around the search width, fractional positions, radii of
+    # both signs per corner, borders from none to wider than the rect, opaque borders that pull the
+    # fill in, softness up to the rect's size, gradients, under plain clips with fractional edges
+    # inside the rects and under feathered or rounded clips.
+    for seed in (24, 25, 26):
+        g = Lcg(seed)
+        recs = [rr((0, 0, 300, 200), c1=(0.2, 0.3, 0.1, 0.9), fields={16: 0, 18: 40})]  # a soft, non-uniform background
+        for k in range(70):
+            w = g.pick((1.5, 6, 7.5, 8, 9, 12.25, 40, 150, 260))
+            h = g.pick((0.75, 3, 9, 33.5, 120, 190))
+            radii = tuple(g.pick((0, -0.0, 2, 7, 60, -3, -25)) for _ in range(4))
+            f = {16: g.pick((0, 0, 1, 2.5, 6, 40)), 18: g.pick((0, 0.5, 1.5, 5, 30)), 19: g.pick((0, 0.5, 1, 3))}
+            c2 = g.color(g.pick((0.3, 0.999, 0.9991, 1.0)))
+            kind = 4 if k % 5 == 0 else 0
+            if kind == 4:
+                c3 = g.color()
+                f.update({20: c3[0], 21: c3[1], 22: c3[2], 23: c3[3]})
+            clip = None
+            if k % 3 == 1:
+                x0, y0 = g.uniform(-20, 200), g.uniform(-20, 150)
+                clip = dict(rect=(x0, y0, x0 + g.uniform(-3, 200), y0 + g.uniform(1, 150)))
+            elif k % 3 == 2 and seed != 24:
+                x0, y0 = g.uniform(-20, 150), g.uniform(-20, 100)
+                clip = dict(rect=(x0, y0, x0 + g.uniform(20, 250), y0 + g.uniform(20, 150)),
+                            feathers=(g.pick((0, 3, -5)), 0, g.pick((0, 2)), g.pick((0, -1))))
+                if g.u() < 0.5:
+                    clip["radius"] = g.pick((4.0, -12.0))
+            recs.append(rr((g.uniform(-30, 290), g.uniform(-30, 190), w, h), radii, g.color(), c2, f, clip=clip,
+                           kind=kind))
+        add("interior-runs-%d" % (seed - 23), stream("VSS1" if seed != 26 else "VSI1", 300, 200, recs,
+                                                    clear=(0.4, 0.1, 0.1, 0.5)))
+
     # Layers: drawing into planes (ordinary and additive), nested, over banded replays.
     def layer(opacity=1.0, additive=0):
         return Record(kind="begin_layer", color1=(0, 0, 0, opacity), fields={16: additive})

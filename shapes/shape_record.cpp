@@ -56,25 +56,114 @@ PixelRange record_pixel_range(const RecordFields& f, int64_t kind, const LayerSt
                     pixel_lower_bound(y0, ly0, ly1), pixel_lower_bound(y1, ly0, ly1)};
 }
 
-// Visits the pixel centres of the range whose clip coverage is positive; shade(cx, cy, clip) gives the
-// sample that is blended there. The target is resolved once for the record.
-template <class Shade>
-void shade_pixels(Mem m, const PixelRange& r, Shade shade) {
+// The pixels of row j from column i0 up to i1 - 1: each whose clip coverage is positive is shaded by
+// shade(cx, c) and blended. Plain is the clip's plain flag.
+template <bool Plain, class Target, class Shade>
+inline void shade_run(const Target& target, const ClipRow& clip, int64_t j, int64_t i0, int64_t i1, Shade shade) {
+  if (i0 >= i1) return;
+  int64_t element = target.element(i0, j);
+  for (int64_t i = i0; i < i1; i++, element += 4) {
+    F32 cx = f32_from_i64(I64(i)) + 0.5f;
+    F32 c = clip.at<Plain>(cx);
+    if (c > 0.0f) {
+      Rgba s = shade(cx, c);
+      target.blend(element, s.r, s.g, s.b, s.a);
+    }
+  }
+}
+
+template <bool P>
+struct ClipKind {
+  static constexpr bool plain = P;
+};
+
+// Calls row(target, clip_kind, j, cy, clip_row) for each row of the range, with the current target and
+// the clip's kind resolved once for the record; rows where the clip covers nothing are skipped.
+template <class Row>
+void shade_rows(Mem m, const PixelRange& r, Row row) {
   const ClipState& clip = owner<ClipState>(m);
-  with_blend_target(m, [&](const auto& target) {
+  auto rows = [&](const auto& target, auto kind) {
     for (int64_t j = r.iy0; j < r.iy1; j++) {
       F32 cy = f32_from_i64(I64(j)) + 0.5f;
-      int64_t element = target.element(r.ix0, j);
-      for (int64_t i = r.ix0; i < r.ix1; i++, element += 4) {
-        F32 cx = f32_from_i64(I64(i)) + 0.5f;
-        F32 c = clip_coverage_at(clip, cx, cy);
-        if (c > 0.0f) {
-          Rgba s = shade(cx, cy, c);
-          target.blend(element, s.r, s.g, s.b, s.a);
-        }
-      }
+      ClipRow cr = clip_row(clip, cy);
+      if (cr.covers_nothing()) continue;
+      row(target, kind, j, cy, cr);
     }
+  };
+  with_blend_target(m, [&](const auto& target) {
+    if (clip.clip_plain)
+      rows(target, ClipKind<true>());
+    else
+      rows(target, ClipKind<false>());
     return int64_t(0);
+  });
+}
+
+// The first i in [lo, hi) for which pred(i) holds, hi when there is none; pred must be false up to some
+// point and true from there on.
+template <class Pred>
+int64_t first_where(int64_t lo, int64_t hi, Pred pred) {
+  while (lo < hi) {
+    int64_t mid = lo + (hi - lo) / 2;
+    if (pred(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+F32 column_centre(int64_t i) { return f32_from_i64(I64(i)) + 0.5f; }
+
+// Rows narrower than this are shaded pixel by pixel without looking for an interior run.
+constexpr int64_t interior_search_min_width = 8;
+
+void draw_rounded_rect(Mem m, const PixelRange& r, const RoundedRectShader& rr, F32 half_w, F32 half_h, F32 cx0,
+                       F32 cy0) {
+  auto column_x = [&](int64_t i) { return column_centre(i) - cx0; };
+  // The first column right of the rect centre, where the corners change sides.
+  int64_t split = first_where(r.ix0, r.ix1, [&](int64_t i) { return column_x(i) > 0.0f; });
+  bool search = rr.has_interior_runs() && r.ix1 - r.ix0 >= interior_search_min_width;
+  // The columns [full0, full1) where a plain clip's left and right terms are 1.
+  const ClipState& cs = owner<ClipState>(m);
+  int64_t full0 = r.ix0, full1 = r.ix0;
+  if (cs.clip_plain) {
+    full0 = first_where(r.ix0, r.ix1, [&](int64_t i) { return plain_clip_left_is_full(cs, column_centre(i)); });
+    full1 = first_where(full0, r.ix1, [&](int64_t i) { return !plain_clip_right_is_full(cs, column_centre(i)); });
+  }
+  shade_rows(m, r, [&](const auto& target, auto clip_kind, int64_t j, F32 cy, const ClipRow& clip) {
+    constexpr bool plain = decltype(clip_kind)::plain;
+    RectRow row = rr.row(cy);
+    F32 y = cy - cy0;
+    auto interior = [&](int64_t i) {
+      return RoundedRectShader::is_interior(rr.coverage(row, column_x(i), y, half_w, half_h));
+    };
+    // The interior run [a, b): on each side whose distance grows with |x| the interior pixels are
+    // those nearest the split.
+    int64_t a = split, b = split;
+    if (search && rr.side_is_monotone(y, false)) a = first_where(r.ix0, split, interior);
+    if (search && rr.side_is_monotone(y, true))
+      b = first_where(split, r.ix1, [&](int64_t i) { return !interior(i); });
+    auto shade = [&](F32 cx, F32 c) { return rr.sample(row, rr.coverage(row, cx - cx0, y, half_w, half_h), c); };
+    auto shade_interior = [&](F32, F32 c) {
+      return Rgba{row.interior[0] * c, row.interior[1] * c, row.interior[2] * c, row.interior[3] * c};
+    };
+    shade_run<plain>(target, clip, j, r.ix0, a, shade);
+    // Inside the interior run, where the clip's left and right terms are 1, every pixel gets the same
+    // sample.
+    int64_t c0 = a, c1 = a;
+    if (plain) {
+      c0 = min_i64(max_i64(full0, a), b).v;
+      c1 = max_i64(min_i64(full1, b), c0).v;
+    }
+    shade_run<plain>(target, clip, j, a, c0, shade_interior);
+    F32 c = clip.plain_full();
+    if (c1 > c0 && c > 0.0f) {
+      Rgba s = shade_interior(0.0f, c);
+      target.blend_run(target.element(c0, j), c1 - c0, s.r, s.g, s.b, s.a);
+    }
+    shade_run<plain>(target, clip, j, c1, b, shade_interior);
+    shade_run<plain>(target, clip, j, b, r.ix1, shade);
   });
 }
 
@@ -108,14 +197,14 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
 
   if (kind == 0 || kind == 4) {
     rr.prepare(kind);
-    shade_pixels(m, r, [&](F32 px, F32 py, F32 c) {
-      return rr.shade(py, px - cx0, py - cy0, half_w, half_h, c);
-    });
+    draw_rounded_rect(m, r, rr, half_w, half_h, cx0, cy0);
   } else {  // kind 6
-    int64_t aa = i64_from_f32(f.f[16]).v;
-    shade_pixels(m, r, [&](F32 px, F32 py, F32 c) {
-      F32 cov = triangle_coverage(px, py, f.f[4], f.f[5], f.f[6], f.f[7], f.f[20], f.f[21], aa);
-      return record_color(f, cov, 1.0f, c);
+    TriangleShader tri;
+    tri.prepare(f.f[4], f.f[5], f.f[6], f.f[7], f.f[20], f.f[21], i64_from_f32(f.f[16]).v);
+    shade_rows(m, r, [&](const auto& target, auto clip_kind, int64_t j, F32 cy, const ClipRow& clip) {
+      TriangleRow row = tri.row(cy);
+      shade_run<decltype(clip_kind)::plain>(
+          target, clip, j, r.ix0, r.ix1, [&](F32 cx, F32 c) { return record_color(f, tri.coverage(row, cx), 1.0f, c); });
     });
   }
   return 0;
