@@ -33,7 +33,13 @@ constexpr uint32_t srgb_encode_bucket_count = srgb_encode_bucket_last - srgb_enc
 // Entry e: the number of thresholds at or below the group's first float, (first + e) << 16, capped at
 // 254 (a group past the last threshold compares with it and adds the last step).
 extern const uint8_t SrgbEncodeBuckets[srgb_encode_bucket_count];
+// Entry i: float32(i) / 255, the value of alpha byte i (the quotients, so that the per-pixel blend
+// needs no division).
+extern const float UnitByteTable[256];
 #pragma GCC visibility pop
+
+// The value of alpha byte i, float32(i) / 255; i outside 0..255 traps.
+inline F32 u8_to_unit(I64 i) { return F32(UnitByteTable[checked_index(i, 256)]); }
 
 // The linear value of sRGB byte i; i outside 0..255 traps.
 inline F32 srgb8_to_linear(I64 i) { return F32(SrgbDecodeTable[checked_index(i, 256)]); }
@@ -41,13 +47,20 @@ inline F32 srgb8_to_linear(I64 i) { return F32(SrgbDecodeTable[checked_index(i, 
 // The sRGB byte of a linear value: the number of thresholds at or below x; NaN and x <= 0 give 0,
 // x >= 1 gives 255. The count is that of the bisection over all thresholds, found through the encode
 // buckets with one comparison.
+//
+// Branch-free on the bit pattern b (NaN canonical): every b below that of 1.0 is a zero, a subnormal or
+// a positive float below 1, whose count the buckets give (zeros and subnormals lie below the first
+// group and count 0); from there on +1.0 up to +infinity give 255, and the NaN and all negative
+// patterns (sign bit set), which lie above, give 0.
 inline I64 linear_to_srgb8(F32 x) {
-  if (!(x > 0.0f)) return 0;
-  if (x >= 1.0f) return 255;
-  uint32_t group = x.bits() >> 16;  // 0 < x < 1: at most srgb_encode_bucket_last
+  uint32_t b = x.bits();
+  uint32_t group = b >> 16;
   group = group < srgb_encode_bucket_first ? srgb_encode_bucket_first : group;
+  group = group > srgb_encode_bucket_last ? srgb_encode_bucket_last : group;
   uint32_t base = SrgbEncodeBuckets[group - srgb_encode_bucket_first];  // at most 254
-  return I64(base + (x >= F32(SrgbEncodeThresholds[base]) ? 1u : 0u));
+  uint32_t count = base + (x >= F32(SrgbEncodeThresholds[base]) ? 1u : 0u);
+  uint32_t beyond = b <= 0x7F800000u ? 255u : 0u;  // b >= 1.0's: +1.0 .. +infinity, or NaN and negatives
+  return I64(b >= 0x3F800000u ? beyond : count);
 }
 
 // A value in [0, 1] (clamped) times 255, rounded to the nearest integer with halves going up; NaN
