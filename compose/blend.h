@@ -18,14 +18,28 @@
 
 constexpr int64_t framebuffer_capacity_bytes = int64_t(layout::framebuffer_bytes);
 
-// One framebuffer pixel at p: each colour byte becomes the encoding of src + decode(byte) * (1 - a),
-// the alpha byte that of a + (byte / 255) * (1 - a). The caller has tested a > 0 (or NaN).
-inline void blend_framebuffer_pixel(uint8_t* p, F32 r, F32 g, F32 b, F32 a) {
+// The four bytes of a framebuffer pixel whose bytes were d (R, G, B, A in memory order) after the
+// blend: each colour byte becomes the encoding of src + decode(byte) * (1 - a), the alpha byte that of
+// a + (byte / 255) * (1 - a). The caller has tested a > 0 (or NaN).
+__attribute__((always_inline)) inline uint32_t blended_framebuffer_pixel(uint32_t d, F32 r, F32 g, F32 b, F32 a) {
+  uint8_t in[4], out[4];
+  __builtin_memcpy(in, &d, 4);
   F32 k = 1.0f - a;
-  p[0] = uint8_t(linear_to_srgb8(r + srgb8_to_linear(I64(p[0])) * k).v);
-  p[1] = uint8_t(linear_to_srgb8(g + srgb8_to_linear(I64(p[1])) * k).v);
-  p[2] = uint8_t(linear_to_srgb8(b + srgb8_to_linear(I64(p[2])) * k).v);
-  p[3] = uint8_t(unit_to_u8(a + (f32_from_i64(I64(p[3])) / 255.0f) * k).v);
+  out[0] = uint8_t(linear_to_srgb8(r + srgb8_to_linear(I64(in[0])) * k).v);
+  out[1] = uint8_t(linear_to_srgb8(g + srgb8_to_linear(I64(in[1])) * k).v);
+  out[2] = uint8_t(linear_to_srgb8(b + srgb8_to_linear(I64(in[2])) * k).v);
+  out[3] = uint8_t(unit_to_u8(a + u8_to_unit(I64(in[3])) * k).v);  // u8_to_unit: byte / 255
+  uint32_t result;
+  __builtin_memcpy(&result, out, 4);
+  return result;
+}
+
+// One framebuffer pixel at p blended in place.
+inline void blend_framebuffer_pixel(uint8_t* p, F32 r, F32 g, F32 b, F32 a) {
+  uint32_t d;
+  __builtin_memcpy(&d, p, 4);
+  d = blended_framebuffer_pixel(d, r, g, b, a);
+  __builtin_memcpy(p, &d, 4);
 }
 
 // One plane pixel at p (four float32): each channel becomes src + d * k, the product first.
@@ -99,9 +113,9 @@ struct FramebufferBlend {
       __builtin_memcpy(p, &memo_result, 4);
       return;
     }
-    blend_framebuffer_pixel(p, r, g, b, a);
-    memo_dest = dest;
-    __builtin_memcpy(&memo_result, p, 4);
+    uint32_t result = blended_framebuffer_pixel(dest, r, g, b, a);
+    __builtin_memcpy(p, &result, 4);
+    memo_dest = dest, memo_result = result;
     memo_r = r, memo_g = g, memo_b = b, memo_a = a;
   }
 
@@ -121,9 +135,9 @@ struct FramebufferBlend {
         __builtin_memcpy(p, &last_result, 4);
         continue;
       }
-      blend_framebuffer_pixel(p, r, g, b, a);
       last_dest = dest;
-      __builtin_memcpy(&last_result, p, 4);
+      last_result = blended_framebuffer_pixel(dest, r, g, b, a);
+      __builtin_memcpy(p, &last_result, 4);
       same_sample = true;
     }
     memo_dest = last_dest, memo_result = last_result;
