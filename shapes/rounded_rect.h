@@ -50,6 +50,7 @@ struct RoundedRectShader {
   bool per_side;
   bool rounded_or_slanted;
   bool mixes_border;  // the channels mix border and fill colour (kind 0, kind 4 with a border)
+  bool unit_ramp;     // s == 1 (softness up to 0.5)
   F32 k, pull;        // kind 0: the row values k and pull of every row
 
   void prepare(int64_t record_kind) {
@@ -61,6 +62,7 @@ struct RoundedRectShader {
                (f.f[20] != 0.0f || f.f[21] != 0.0f || f.f[22] != 0.0f || f.f[23] != 0.0f);
     rounded_or_slanted = slanted || f.f[4] != 0.0f || f.f[5] != 0.0f || f.f[6] != 0.0f || f.f[7] != 0.0f;
     mixes_border = kind == 0 || f.f[16] > 0.0f;
+    unit_ramp = s == 1.0f;
     k = border_share(f.f[15]);
     pull = pull_in(k);
   }
@@ -112,19 +114,33 @@ struct RoundedRectShader {
     return r;
   }
 
-  // Fill and border coverage at the point (x, y), relative to the rect centre, in row r.
-  RectCoverage coverage(const RectRow& r, F32 x, F32 y, F32 half_w, F32 half_h) const {
+  // v / s; UnitRamp when s is 1, where the quotient is v itself (division by 1 is exact).
+  template <bool UnitRamp>
+  F32 over_ramp(F32 v) const {
+    return UnitRamp ? v : v / s;
+  }
+
+  // Fill and border coverage at the point (x, y), relative to the rect centre, in row r. UnitRamp must
+  // be unit_ramp (pixel loops choose the variant once per record). An unslanted record's distance is the
+  // rounded box distance, which the slanted one gives for slant 0.
+  template <bool UnitRamp>
+  __attribute__((always_inline)) RectCoverage coverage(const RectRow& r, F32 x, F32 y, F32 half_w, F32 half_h) const {
     const F32 half = 0.5f;
     F32 w_b = f.f[16];
-    F32 d = record_rect_distance(f, x, y, half_w, half_h, slant);
-    F32 fill = clamp_unit(half - (d / s));
+    F32 d = slanted ? record_rect_distance(f, x, y, half_w, half_h, slant)
+                    : rounded_box_distance(x, y, half_w, half_h, f.f[4], f.f[5], f.f[6], f.f[7]);
+    F32 fill = clamp_unit(half - over_ramp<UnitRamp>(d));
     F32 border = 0.0f;
     if (w_b > 0.0f) {
       F32 inner = per_side ? border_inner_distance(f, x, y, half_w, half_h) : d + w_b;
-      border = max_f32(fill - clamp_unit(half - (inner / s)), 0.0f);
-      fill = clamp_unit(half - ((d + r.pull) / s)) * (1.0f - (r.k * border));
+      border = max_f32(fill - clamp_unit(half - over_ramp<UnitRamp>(inner)), 0.0f);
+      fill = clamp_unit(half - over_ramp<UnitRamp>(d + r.pull)) * (1.0f - (r.k * border));
     }
     return RectCoverage{fill, border};
+  }
+
+  RectCoverage coverage(const RectRow& r, F32 x, F32 y, F32 half_w, F32 half_h) const {
+    return unit_ramp ? coverage<true>(r, x, y, half_w, half_h) : coverage<false>(r, x, y, half_w, half_h);
   }
 
   // The shaded sample, every channel times the clip coverage.

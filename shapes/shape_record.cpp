@@ -113,11 +113,21 @@ int64_t first_where(int64_t lo, int64_t hi, Pred pred) {
   return lo;
 }
 
+// first_where, tried at guess first: two evaluations when the guess is right (as it usually is for the
+// row below).
+template <class Pred>
+int64_t first_where_near(int64_t lo, int64_t hi, int64_t guess, Pred pred) {
+  if (guess >= lo && guess <= hi && (guess == hi || pred(guess)) && (guess == lo || !pred(guess - 1))) return guess;
+  return first_where(lo, hi, pred);
+}
+
 F32 column_centre(int64_t i) { return f32_from_i64(I64(i)) + 0.5f; }
 
 // Rows narrower than this are shaded pixel by pixel without looking for an interior run.
 constexpr int64_t interior_search_min_width = 8;
 
+// UnitRamp must be rr.unit_ramp.
+template <bool UnitRamp>
 void draw_rounded_rect(Mem m, const PixelRange& r, const RoundedRectShader& rr, F32 half_w, F32 half_h, F32 cx0,
                        F32 cy0) {
   auto column_x = [&](int64_t i) { return column_centre(i) - cx0; };
@@ -131,20 +141,23 @@ void draw_rounded_rect(Mem m, const PixelRange& r, const RoundedRectShader& rr, 
     full0 = first_where(r.ix0, r.ix1, [&](int64_t i) { return plain_clip_left_is_full(cs, column_centre(i)); });
     full1 = first_where(full0, r.ix1, [&](int64_t i) { return !plain_clip_right_is_full(cs, column_centre(i)); });
   }
+  int64_t last_a = split, last_b = split;  // the interior run of the last row searched
   shade_rows(m, r, [&](const auto& target, auto clip_kind, int64_t j, F32 cy, const ClipRow& clip) {
     constexpr bool plain = decltype(clip_kind)::plain;
     RectRow row = rr.row(cy);
     F32 y = cy - cy0;
     auto interior = [&](int64_t i) {
-      return RoundedRectShader::is_interior(rr.coverage(row, column_x(i), y, half_w, half_h));
+      return RoundedRectShader::is_interior(rr.coverage<UnitRamp>(row, column_x(i), y, half_w, half_h));
     };
     // The interior run [a, b): on each side whose distance grows with |x| the interior pixels are
     // those nearest the split.
     int64_t a = split, b = split;
-    if (search && rr.side_is_monotone(y, false)) a = first_where(r.ix0, split, interior);
+    if (search && rr.side_is_monotone(y, false)) a = last_a = first_where_near(r.ix0, split, last_a, interior);
     if (search && rr.side_is_monotone(y, true))
-      b = first_where(split, r.ix1, [&](int64_t i) { return !interior(i); });
-    auto shade = [&](F32 cx, F32 c) { return rr.sample(row, rr.coverage(row, cx - cx0, y, half_w, half_h), c); };
+      b = last_b = first_where_near(split, r.ix1, last_b, [&](int64_t i) { return !interior(i); });
+    auto shade = [&](F32 cx, F32 c) {
+      return rr.sample(row, rr.coverage<UnitRamp>(row, cx - cx0, y, half_w, half_h), c);
+    };
     auto shade_interior = [&](F32, F32 c) {
       return Rgba{row.interior[0] * c, row.interior[1] * c, row.interior[2] * c, row.interior[3] * c};
     };
@@ -197,7 +210,10 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
 
   if (kind == 0 || kind == 4) {
     rr.prepare(kind);
-    draw_rounded_rect(m, r, rr, half_w, half_h, cx0, cy0);
+    if (rr.unit_ramp)
+      draw_rounded_rect<true>(m, r, rr, half_w, half_h, cx0, cy0);
+    else
+      draw_rounded_rect<false>(m, r, rr, half_w, half_h, cx0, cy0);
   } else {  // kind 6
     TriangleShader tri;
     tri.prepare(f.f[4], f.f[5], f.f[6], f.f[7], f.f[20], f.f[21], i64_from_f32(f.f[16]).v);
