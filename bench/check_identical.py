@@ -51,7 +51,8 @@ class Lcg:
         return (a * self.u(), a * self.u(), a * self.u(), a)
 
 
-def rr(rect, radii=(0, 0, 0, 0), c1=(0.5, 0.2, 0.1, 0.6), c2=(0, 0, 0.4, 0.8), fields=None, clip=None, kind="rounded_rect"):
+def rr(rect, radii=(0, 0, 0, 0), c1=(0.5, 0.2, 0.1, 0.6), c2=(0, 0, 0.4, 0.8), fields=None, clip=None,
+       kind="rounded_rect"):
     return Record(kind=kind, rect=rect, radii=radii, color1=c1, color2=c2, fields=fields or {}, clip=clip)
 
 
@@ -156,7 +157,8 @@ def corpus():
         g = Lcg(seed)
         recs = []
         for k, cl in enumerate(clips):
-            recs.append(rr((g.uniform(-10, w * 0.5), g.uniform(-10, h * 0.5), g.uniform(20, w * 0.8), g.uniform(20, h * 0.8)),
+            box = (g.uniform(-10, w * 0.5), g.uniform(-10, h * 0.5), g.uniform(20, w * 0.8), g.uniform(20, h * 0.8))
+            recs.append(rr(box,
                            tuple(g.pick((0, 5, -5)) for _ in range(4)), g.color(), g.color(),
                            {16: g.pick((0, 2)), 18: g.pick((0, 1))}, clip=cl))
             if k % 3 == 0:
@@ -167,15 +169,17 @@ def corpus():
         return stream(revision, w, h, recs)
 
     add("clip-fractional-edges", clipped(13, "VSS1", [dict(rect=(10.25, 20.75, 200.5, 180.125)),
-                                                       dict(rect=(-5, 3.5, 99.9, 300)),
-                                                       dict(rect=(40, 40, 41, 41)), dict(rect=(100.5, 0, 100.75, 256))]))
+                                                       dict(rect=(-5, 3.5, 99.9, 300)), dict(rect=(40, 40, 41, 41)),
+                                                       dict(rect=(100.5, 0, 100.75, 256))]))
     add("clip-feathers", clipped(14, "VSS1", [dict(rect=(20, 20, 220, 200), feathers=(4, -4, 8, 0)),
                                                dict(rect=(0, 0, 256, 256), feathers=(-16, 16, -2.5, 0.5)),
                                                dict(rect=(60, 10, 180, 250), feathers=(30, 30, -30, -30))]))
-    add("clip-offsets-s", clipped(15, "VSS2", [dict(rect=(20, 20, 220, 200), feathers=(4, 6, -8, 10), offsets=(51, 0, 128, 255)),
-                                                dict(rect=(5, 5, 250, 250), feathers=(-12, 12, 12, -12), offsets=(1, 100, 200, 254))]))
-    add("clip-offsets-i", clipped(16, "VSI1", [dict(rect=(20, 20, 220, 200), feathers=(4, 6, -8, 10), offsets=(51, 0, 9, 127)),
-                                                dict(rect=(5, 5, 250, 250), feathers=(-12, 12, 12, -12), offsets=(13, 104, 72, 126))]))
+    add("clip-offsets-s", clipped(15, "VSS2", [
+        dict(rect=(20, 20, 220, 200), feathers=(4, 6, -8, 10), offsets=(51, 0, 128, 255)),
+        dict(rect=(5, 5, 250, 250), feathers=(-12, 12, 12, -12), offsets=(1, 100, 200, 254))]))
+    add("clip-offsets-i", clipped(16, "VSI1", [
+        dict(rect=(20, 20, 220, 200), feathers=(4, 6, -8, 10), offsets=(51, 0, 9, 127)),
+        dict(rect=(5, 5, 250, 250), feathers=(-12, 12, 12, -12), offsets=(13, 104, 72, 126))]))
     add("clip-radii", clipped(17, "VSS1", [dict(rect=(20, 20, 220, 200), radius=10.0),
                                             dict(rect=(30, 10, 200, 240), corner_radii=(2.5, 10, 63.5, 0)),
                                             dict(rect=(0, 0, 256, 256), radii_word=0x60000000),
@@ -191,9 +195,12 @@ def corpus():
     add("partly-outside", stream("VSS1", 160, 120, random_rects(20, 40, 160, 120, (0, 8, -8, 30)) +
                                  [rr((-50, -40, 300, 250), (60, 60, 60, 60), (0.1, 0.1, 0.1, 0.3), (0.2, 0, 0, 0.4),
                                      {16: 4, 18: 1}), rr((150, 110, 500, 500), (5, 5, 5, 5))]))
-    stripes = [rr((0, y, 512, 3), c1=(0.1 * (y % 7) / 7, 0.05, 0.3 * (y % 5) / 5, 0.3 + 0.1 * (y % 4))) for y in range(0, 384, 4)]
-    stripes.append(rr((2, 2, 508, 380), (24, 24, 24, 24), (0.24, 0.12, 0, 0.6), (0, 0, 0.3, 0.6), {16: 6, 18: 1, 19: 1}))
-    stripes.append(rr((30, 30, 400, 300), (-20, 10, -0.0, 50), (0.2, 0.2, 0.2, 0.2), (0.1, 0.1, 0, 0.5), {16: 2, 18: 0.25}))
+    stripes = [rr((0, y, 512, 3), c1=(0.1 * (y % 7) / 7, 0.05, 0.3 * (y % 5) / 5, 0.3 + 0.1 * (y % 4)))
+               for y in range(0, 384, 4)]
+    stripes.append(rr((2, 2, 508, 380), (24, 24, 24, 24), (0.24, 0.12, 0, 0.6), (0, 0, 0.3, 0.6),
+                      {16: 6, 18: 1, 19: 1}))
+    stripes.append(rr((30, 30, 400, 300), (-20, 10, -0.0, 50), (0.2, 0.2, 0.2, 0.2), (0.1, 0.1, 0, 0.5),
+                      {16: 2, 18: 0.25}))
     add("translucent-over-stripes", stream("VSS1", 512, 384, stripes, clear=(0.3, 0.02, 0.4, 0.7)))
     gradient_bg = [rr((0, 0, 640, 480), c1=(0.9, 0.1, 0.3, 1.0), fields={20: 0.1, 21: 0.8, 22: 0.2, 23: 1.0}, kind=4),
                    rr((-3, -3, 646, 486), (30, 30, 30, 30), (0.3, 0.1, 0.2, 0.5), (0.4, 0.2, 0, 0.5), {16: 8, 18: 2}),
@@ -248,7 +255,8 @@ def corpus():
     inner = random_rects(22, 20, 300, 300, (0, 6, -6))
     add("layer-translucent", stream("VSS1", 300, 300, [layer(0.7)] + inner + [end]))
     add("layer-additive", stream("VSS1", 300, 300, [layer(1.0, 1)] + inner + [end] + inner[:5]))
-    add("layer-nested", stream("VSS1", 300, 300, [layer(0.9), rr((0, 0, 300, 300), c1=(0.1, 0.1, 0.1, 0.5)), layer(0.6, 1)] +
+    add("layer-nested", stream("VSS1", 300, 300,
+                               [layer(0.9), rr((0, 0, 300, 300), c1=(0.1, 0.1, 0.1, 0.5)), layer(0.6, 1)] +
                                inner[:10] + fan_aa[:12] + [end, end]))
     tall = random_rects(23, 30, 900, 700, (0, 12, -12), soft=(0, 2))
     add("layer-banded", stream("VSS1", 900, 700, [layer(0.8)] + tall + [end] + tall[:5]))
@@ -268,7 +276,8 @@ def programs(build, aarch64, large_only):
     for profile in ("large",) if large_only else ("large", "small"):
         progs.append(("x86_64-" + profile, [os.path.join(build, "bin", "render_" + profile)]))
         if aarch64:
-            progs.append(("aarch64-" + profile, ["qemu-aarch64", os.path.join(build, "aarch64", "bin", "render_" + profile)]))
+            cross = os.path.join(build, "aarch64", "bin", "render_" + profile)
+            progs.append(("aarch64-" + profile, ["qemu-aarch64", cross]))
     return progs
 
 

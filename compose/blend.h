@@ -93,7 +93,9 @@ inline int64_t blend_into_target(Mem m, int64_t element, F32 r, F32 g, F32 b, F3
 // compared by value: values that compare equal are the same float but for the sign of a zero, and a
 // zero colour channel gives the same byte with either sign (every encoder maps both to 0; alpha is
 // positive here); a NaN never compares equal, so it is always blended anew. The memo starts with a NaN
-// alpha, which no sample matches.
+// alpha, which no sample matches. A sample of alpha 1 does not depend on the destination at all: its
+// weight 1 - a is 0, and decode(byte) * 0 and (byte / 255) * 0 are +0 for every byte, so such a pixel
+// takes the memo whatever its bytes.
 struct FramebufferBlend {
   uint8_t* base;
   int64_t width;  // row length in pixels
@@ -109,7 +111,7 @@ struct FramebufferBlend {
     uint8_t* p = base + element;
     uint32_t dest;
     __builtin_memcpy(&dest, p, 4);
-    if (dest == memo_dest && a == memo_a && r == memo_r && g == memo_g && b == memo_b) {
+    if ((dest == memo_dest || a == 1.0f) && a == memo_a && r == memo_r && g == memo_g && b == memo_b) {
       __builtin_memcpy(p, &memo_result, 4);
       return;
     }
@@ -128,6 +130,16 @@ struct FramebufferBlend {
     uint8_t* p = base + element;
     bool same_sample = a == memo_a && r == memo_r && g == memo_g && b == memo_b;
     uint32_t last_dest = memo_dest, last_result = memo_result;
+    if (a == 1.0f) {  // the same bytes for every destination
+      if (!same_sample) {
+        __builtin_memcpy(&last_dest, p, 4);
+        last_result = blended_framebuffer_pixel(last_dest, r, g, b, a);
+      }
+      for (int64_t k = 0; k < n; k++, p += 4) __builtin_memcpy(p, &last_result, 4);
+      memo_dest = last_dest, memo_result = last_result;
+      memo_r = r, memo_g = g, memo_b = b, memo_a = a;
+      return;
+    }
     for (int64_t k = 0; k < n; k++, p += 4) {
       uint32_t dest;
       __builtin_memcpy(&dest, p, 4);

@@ -82,8 +82,12 @@ struct ClipRow {
 
 // Whether a plain clip's left term at x is 1 (false up to some x, true from there on), and its right
 // term (true up to some x, false from there on): both are 1 on one range of x.
-inline bool plain_clip_left_is_full(const ClipState& c, F32 x) { return clamp_unit((x - c.clip_rect[0]) + 0.5f) == 1.0f; }
-inline bool plain_clip_right_is_full(const ClipState& c, F32 x) { return clamp_unit((c.clip_rect[2] - x) + 0.5f) == 1.0f; }
+inline bool plain_clip_left_is_full(const ClipState& c, F32 x) {
+  return clamp_unit((x - c.clip_rect[0]) + 0.5f) == 1.0f;
+}
+inline bool plain_clip_right_is_full(const ClipState& c, F32 x) {
+  return clamp_unit((c.clip_rect[2] - x) + 0.5f) == 1.0f;
+}
 
 inline ClipRow clip_row(const ClipState& c, F32 y) {
   ClipRow r;

@@ -219,8 +219,8 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
     tri.prepare(f.f[4], f.f[5], f.f[6], f.f[7], f.f[20], f.f[21], i64_from_f32(f.f[16]).v);
     shade_rows(m, r, [&](const auto& target, auto clip_kind, int64_t j, F32 cy, const ClipRow& clip) {
       TriangleRow row = tri.row(cy);
-      shade_run<decltype(clip_kind)::plain>(
-          target, clip, j, r.ix0, r.ix1, [&](F32 cx, F32 c) { return record_color(f, tri.coverage(row, cx), 1.0f, c); });
+      auto shade = [&](F32 cx, F32 c) { return record_color(f, tri.coverage(row, cx), 1.0f, c); };
+      shade_run<decltype(clip_kind)::plain>(target, clip, j, r.ix0, r.ix1, shade);
     });
   }
   return 0;

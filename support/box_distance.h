@@ -28,7 +28,8 @@ F32 smooth_corner_distance(F32 px, F32 py, F32 r);
 
 // Inline: the shaders and the clip call these for every pixel. Each step is one float32 operation in
 // the order written.
-__attribute__((always_inline)) inline F32 rounded_box_distance(F32 px, F32 py, F32 half_w, F32 half_h, F32 r_tl, F32 r_tr, F32 r_br, F32 r_bl) {
+__attribute__((always_inline)) inline F32 rounded_box_distance(F32 px, F32 py, F32 half_w, F32 half_h, F32 r_tl,
+                                                               F32 r_tr, F32 r_br, F32 r_bl) {
   F32 r = pick_corner_radius(px, py, r_tl, r_tr, r_br, r_bl);
   F32 m = min_f32(half_w, half_h);
   if (r < 0.0f) return smooth_corner_distance(half_w - abs_f32(px), half_h - abs_f32(py), min_f32(-r, m));
