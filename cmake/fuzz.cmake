@@ -66,5 +66,5 @@ foreach(line ${vosh_e2e_lines})
   endif()
   add_test(NAME e2e_sanitizer.${script} COMMAND python3 ${VOSH_ROOT}/tests/e2e/${script}.py)
   set_tests_properties(e2e_sanitizer.${script} PROPERTIES ENVIRONMENT
-    "VOSH_BUILD=${CMAKE_BINARY_DIR};VOSH_AARCH64=0;VOSH_EXTRA_PROGRAM=${VOSH_SANITIZER_DIR}/render_asan_large;VOSH_EXTRA_PROGRAM_SMALL=${VOSH_SANITIZER_DIR}/render_asan_small")
+    "VOSH_BUILD=${CMAKE_BINARY_DIR};VOSH_AARCH64=0;VOSH_WINDOWS=0;VOSH_EXTRA_PROGRAM=${VOSH_SANITIZER_DIR}/render_asan_large;VOSH_EXTRA_PROGRAM_SMALL=${VOSH_SANITIZER_DIR}/render_asan_small")
 endforeach()

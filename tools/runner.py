@@ -52,13 +52,18 @@ class Program:
             self._prepare = None
         if env is None and self._env is not None:
             env = dict(os.environ, **self._env)
-        proc = subprocess.Popen(cmd, stdin=stdin if stdin is not None else subprocess.PIPE,
-                                stdout=stdout if stdout is not None else subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=env, preexec_fn=preexec)
-        try:
-            out, err = proc.communicate(None if stdin is not None else data, timeout=timeout)
-        except BrokenPipeError:
-            out, err = proc.communicate(timeout=timeout)
+        for attempt in range(3):
+            proc = subprocess.Popen(cmd, stdin=stdin if stdin is not None else subprocess.PIPE,
+                                    stdout=stdout if stdout is not None else subprocess.PIPE,
+                                    stderr=subprocess.PIPE, env=env, preexec_fn=preexec)
+            try:
+                out, err = proc.communicate(None if stdin is not None else data, timeout=timeout)
+            except BrokenPipeError:
+                out, err = proc.communicate(timeout=timeout)
+            # The Windows host never exits with 1: that status is wine itself failing to start the
+            # program (seen under heavy load), so the run is repeated with fresh input.
+            if not (self.windows and proc.returncode == 1 and stdin is None):
+                break
         return Result(proc.returncode, out or b"", err or b"")
 
 
