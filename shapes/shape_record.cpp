@@ -113,12 +113,31 @@ int64_t first_where(int64_t lo, int64_t hi, Pred pred) {
   return lo;
 }
 
-// first_where, tried at guess first: two evaluations when the guess is right (as it usually is for the
-// row below).
+// first_where, searched outward from guess in doubling steps: two evaluations when the guess is right,
+// a few when the answer moved a little (as between neighbouring rows).
 template <class Pred>
-int64_t first_where_near(int64_t lo, int64_t hi, int64_t guess, Pred pred) {
-  if (guess >= lo && guess <= hi && (guess == hi || pred(guess)) && (guess == lo || !pred(guess - 1))) return guess;
-  return first_where(lo, hi, pred);
+int64_t first_where_from(int64_t lo, int64_t hi, int64_t guess, Pred pred) {
+  guess = guess < lo ? lo : guess > hi ? hi : guess;
+  if (guess == hi || pred(guess)) {
+    // The answer is at most top (pred(top) holds, or top is hi).
+    int64_t top = guess, step = 1;
+    while (top > lo) {
+      int64_t probe = top - step < lo ? lo : top - step;
+      if (!pred(probe)) return first_where(probe + 1, top, pred);
+      top = probe;
+      step *= 2;
+    }
+    return lo;
+  }
+  // The answer is at least bottom (pred fails just below it).
+  int64_t bottom = guess + 1, step = 1;
+  while (bottom < hi) {
+    int64_t probe = hi - bottom <= step ? hi - 1 : bottom + step - 1;
+    if (pred(probe)) return first_where(bottom, probe, pred);
+    bottom = probe + 1;
+    step *= 2;
+  }
+  return hi;
 }
 
 F32 column_centre(int64_t i) { return f32_from_i64(I64(i)) + 0.5f; }
@@ -152,9 +171,9 @@ void draw_rounded_rect(Mem m, const PixelRange& r, const RoundedRectShader& rr, 
     // The interior run [a, b): on each side whose distance grows with |x| the interior pixels are
     // those nearest the split.
     int64_t a = split, b = split;
-    if (search && rr.side_is_monotone(y, false)) a = last_a = first_where_near(r.ix0, split, last_a, interior);
+    if (search && rr.side_is_monotone(y, false)) a = last_a = first_where_from(r.ix0, split, last_a, interior);
     if (search && rr.side_is_monotone(y, true))
-      b = last_b = first_where_near(split, r.ix1, last_b, [&](int64_t i) { return !interior(i); });
+      b = last_b = first_where_from(split, r.ix1, last_b, [&](int64_t i) { return !interior(i); });
     auto shade = [&](F32 cx, F32 c) {
       return rr.sample(row, rr.coverage<UnitRamp>(row, cx - cx0, y, half_w, half_h), c);
     };
@@ -217,10 +236,28 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
   } else {  // kind 6
     TriangleShader tri;
     tri.prepare(f.f[4], f.f[5], f.f[6], f.f[7], f.f[20], f.f[21], i64_from_f32(f.f[16]).v);
+    int64_t last_lo[3] = {r.ix0, r.ix0, r.ix0}, last_hi[3] = {r.ix1, r.ix1, r.ix1};  // each edge's last bounds
     shade_rows(m, r, [&](const auto& target, auto clip_kind, int64_t j, F32 cy, const ClipRow& clip) {
       TriangleRow row = tri.row(cy);
+      // The columns [lo, hi) where every edge may cover the pixel: elsewhere the coverage is 0, the
+      // sample's alpha 0, and the blend would leave the pixel as it is. Each edge's columns are one run
+      // of the row, found from its ends.
+      int64_t lo = r.ix0, hi = r.ix1;
+      for (int64_t k = 0; k < 3 && lo < hi; k++) {
+        const TriangleEdge& e = tri.e[k];
+        auto may = [&](int64_t i) { return e.may_cover(row.e[k], column_centre(i)); };
+        bool first = may(lo), last = may(hi - 1);
+        if (first && last) continue;
+        if (!first && !last) {
+          lo = hi;
+        } else if (first) {
+          hi = last_hi[k] = first_where_from(lo, hi, last_hi[k], [&](int64_t i) { return !may(i); });
+        } else {
+          lo = last_lo[k] = first_where_from(lo, hi, last_lo[k], may);
+        }
+      }
       auto shade = [&](F32 cx, F32 c) { return record_color(f, tri.coverage(row, cx), 1.0f, c); };
-      shade_run<decltype(clip_kind)::plain>(target, clip, j, r.ix0, r.ix1, shade);
+      shade_run<decltype(clip_kind)::plain>(target, clip, j, lo, hi, shade);
     });
   }
   return 0;

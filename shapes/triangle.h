@@ -68,23 +68,41 @@ struct TriangleEdge {
     return EdgeRow{dy * ny, dy * ey};
   }
 
-  // Hard: 1 or 0, whether p lies on the side of the line where the reference vertex lies (a point on
-  // the line counts as inside exactly when that side is the positive one). Antialiased: the signed
-  // distance towards the reference vertex plus 0.5, clamped; beyond the ends of the edge it is hard.
+  // Hard: whether p lies on the side of the line where the reference vertex lies (a point on the line
+  // counts as inside exactly when that side is the positive one); dx = px - ax.
+  bool hard_inside(const EdgeRow& r, F32 dx) const {
+    F32 sp = r.u - ey * dx;
+    return (ref_positive && sp >= 0.0f) || (ref_not_positive && sp < 0.0f);
+  }
+
+  // Antialiased: the signed distance of p from the edge's line, positive towards the reference vertex.
+  F32 aa_distance(const EdgeRow& r, F32 dx) const {
+    F32 d = dx * nx + r.u;
+    return flip ? -d : d;
+  }
+
+  // Hard: 1 or 0 by hard_inside. Antialiased: the distance plus 0.5, clamped; beyond the ends of the
+  // edge it is hard.
   F32 at(const EdgeRow& r, F32 px) const {
     F32 dx = px - ax;
-    if (!aa) {
-      F32 sp = r.u - ey * dx;
-      return ((ref_positive && sp >= 0.0f) || (ref_not_positive && sp < 0.0f)) ? 1.0f : 0.0f;
-    }
-    F32 d = dx * nx + r.u;
-    if (flip) d = -d;
+    if (!aa) return hard_inside(r, dx) ? 1.0f : 0.0f;
+    F32 d = aa_distance(r, dx);
     F32 t = (dx * ex + r.v) / len2;
     if (t < 0.0f || t > 1.0f) return d >= 0.0f ? 1.0f : 0.0f;
     F32 c = d + 0.5f;
     if (c < 0.0f) return 0.0f;
     if (c > 1.0f) return 1.0f;
     return c;
+  }
+
+  // False only where at() gives 0: outside a hard edge, or at a distance of -0.5 or less from an
+  // antialiased one (d + 0.5 is then at most 0, and beyond the edge's ends d >= 0 fails). Along a row
+  // it is false up to some column and true from there on, or the other way round: dx grows with px,
+  // and sp and the distance are dx times a constant plus a constant (the distance maybe negated).
+  bool may_cover(const EdgeRow& r, F32 px) const {
+    F32 dx = px - ax;
+    if (!aa) return hard_inside(r, dx);
+    return !(aa_distance(r, dx) <= -0.5f);
   }
 };
 
