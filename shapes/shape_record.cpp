@@ -142,8 +142,64 @@ int64_t first_where_from(int64_t lo, int64_t hi, int64_t guess, Pred pred) {
 
 F32 column_centre(int64_t i) { return f32_from_i64(I64(i)) + 0.5f; }
 
+// A run of columns [lo, hi).
+struct RunBounds {
+  int64_t lo, hi;
+};
+
+// The part of run where pred holds, for a pred that is monotone along the row (false up to some column
+// and true from there on, or the other way round): found from run's ends and searched from last, the
+// bounds found in the row before, which it updates. An empty run when pred holds nowhere.
+template <class Pred>
+RunBounds narrow_to_run(RunBounds run, RunBounds& last, Pred pred) {
+  if (run.lo >= run.hi) return run;
+  bool first = pred(run.lo), end = pred(run.hi - 1);
+  if (first && end) return run;
+  if (!first && !end) return RunBounds{run.lo, run.lo};
+  if (first) {
+    run.hi = last.hi = first_where_from(run.lo, run.hi, last.hi, [&](int64_t i) { return !pred(i); });
+  } else {
+    run.lo = last.lo = first_where_from(run.lo, run.hi, last.lo, pred);
+  }
+  return run;
+}
+
 // Rows narrower than this are shaded pixel by pixel without looking for an interior run.
 constexpr int64_t interior_search_min_width = 8;
+
+// The columns [x0, x1) of the range where a plain clip's left and right terms are both 1 (empty for
+// other clips).
+struct FullColumns {
+  int64_t x0, x1;
+};
+
+FullColumns full_columns(const ClipState& cs, const PixelRange& r) {
+  if (!cs.clip_plain) return FullColumns{r.ix0, r.ix0};
+  int64_t x0 = first_where(r.ix0, r.ix1, [&](int64_t i) { return plain_clip_left_is_full(cs, column_centre(i)); });
+  int64_t x1 = first_where(x0, r.ix1, [&](int64_t i) { return !plain_clip_right_is_full(cs, column_centre(i)); });
+  return FullColumns{x0, x1};
+}
+
+// The pixels [a, b) of row j, whose sample is color(c) for clip coverage c: as shade_run, but where the
+// clip's coverage is the row's plain_full() (the full columns of a plain clip) one sample is blended
+// over the whole stretch.
+template <bool Plain, class Target, class Color>
+void shade_uniform_run(const Target& target, const ClipRow& clip, int64_t j, int64_t a, int64_t b,
+                       const FullColumns& full, Color color) {
+  int64_t c0 = a, c1 = a;
+  if (Plain) {
+    c0 = min_i64(max_i64(full.x0, a), b).v;
+    c1 = max_i64(min_i64(full.x1, b), c0).v;
+  }
+  auto shade = [&](F32, F32 c) { return color(c); };
+  shade_run<Plain>(target, clip, j, a, c0, shade);
+  F32 c = clip.plain_full();
+  if (c1 > c0 && c > 0.0f) {
+    Rgba s = color(c);
+    target.blend_run(target.element(c0, j), c1 - c0, s.r, s.g, s.b, s.a);
+  }
+  shade_run<Plain>(target, clip, j, c1, b, shade);
+}
 
 // UnitRamp must be rr.unit_ramp.
 template <bool UnitRamp>
@@ -153,13 +209,7 @@ void draw_rounded_rect(Mem m, const PixelRange& r, const RoundedRectShader& rr, 
   // The first column right of the rect centre, where the corners change sides.
   int64_t split = first_where(r.ix0, r.ix1, [&](int64_t i) { return column_x(i) > 0.0f; });
   bool search = rr.has_interior_runs() && r.ix1 - r.ix0 >= interior_search_min_width;
-  // The columns [full0, full1) where a plain clip's left and right terms are 1.
-  const ClipState& cs = owner<ClipState>(m);
-  int64_t full0 = r.ix0, full1 = r.ix0;
-  if (cs.clip_plain) {
-    full0 = first_where(r.ix0, r.ix1, [&](int64_t i) { return plain_clip_left_is_full(cs, column_centre(i)); });
-    full1 = first_where(full0, r.ix1, [&](int64_t i) { return !plain_clip_right_is_full(cs, column_centre(i)); });
-  }
+  FullColumns full = full_columns(owner<ClipState>(m), r);
   int64_t last_a = split, last_b = split;  // the interior run of the last row searched
   shade_rows(m, r, [&](const auto& target, auto clip_kind, int64_t j, F32 cy, const ClipRow& clip) {
     constexpr bool plain = decltype(clip_kind)::plain;
@@ -177,24 +227,11 @@ void draw_rounded_rect(Mem m, const PixelRange& r, const RoundedRectShader& rr, 
     auto shade = [&](F32 cx, F32 c) {
       return rr.sample(row, rr.coverage<UnitRamp>(row, cx - cx0, y, half_w, half_h), c);
     };
-    auto shade_interior = [&](F32, F32 c) {
+    auto interior_color = [&](F32 c) {
       return Rgba{row.interior[0] * c, row.interior[1] * c, row.interior[2] * c, row.interior[3] * c};
     };
     shade_run<plain>(target, clip, j, r.ix0, a, shade);
-    // Inside the interior run, where the clip's left and right terms are 1, every pixel gets the same
-    // sample.
-    int64_t c0 = a, c1 = a;
-    if (plain) {
-      c0 = min_i64(max_i64(full0, a), b).v;
-      c1 = max_i64(min_i64(full1, b), c0).v;
-    }
-    shade_run<plain>(target, clip, j, a, c0, shade_interior);
-    F32 c = clip.plain_full();
-    if (c1 > c0 && c > 0.0f) {
-      Rgba s = shade_interior(0.0f, c);
-      target.blend_run(target.element(c0, j), c1 - c0, s.r, s.g, s.b, s.a);
-    }
-    shade_run<plain>(target, clip, j, c1, b, shade_interior);
+    shade_uniform_run<plain>(target, clip, j, a, b, full, interior_color);
     shade_run<plain>(target, clip, j, b, r.ix1, shade);
   });
 }
@@ -236,28 +273,29 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
   } else {  // kind 6
     TriangleShader tri;
     tri.prepare(f.f[4], f.f[5], f.f[6], f.f[7], f.f[20], f.f[21], i64_from_f32(f.f[16]).v);
-    int64_t last_lo[3] = {r.ix0, r.ix0, r.ix0}, last_hi[3] = {r.ix1, r.ix1, r.ix1};  // each edge's last bounds
+    FullColumns full = full_columns(owner<ClipState>(m), r);
+    // Each edge's bounds in the last row: where it may cover pixels, and where it surely covers them.
+    RunBounds may_last[3], sure_last[3];
+    for (int64_t k = 0; k < 3; k++) may_last[k] = sure_last[k] = RunBounds{r.ix0, r.ix1};
     shade_rows(m, r, [&](const auto& target, auto clip_kind, int64_t j, F32 cy, const ClipRow& clip) {
+      constexpr bool plain = decltype(clip_kind)::plain;
       TriangleRow row = tri.row(cy);
-      // The columns [lo, hi) where every edge may cover the pixel: elsewhere the coverage is 0, the
-      // sample's alpha 0, and the blend would leave the pixel as it is. Each edge's columns are one run
-      // of the row, found from its ends.
-      int64_t lo = r.ix0, hi = r.ix1;
-      for (int64_t k = 0; k < 3 && lo < hi; k++) {
-        const TriangleEdge& e = tri.e[k];
-        auto may = [&](int64_t i) { return e.may_cover(row.e[k], column_centre(i)); };
-        bool first = may(lo), last = may(hi - 1);
-        if (first && last) continue;
-        if (!first && !last) {
-          lo = hi;
-        } else if (first) {
-          hi = last_hi[k] = first_where_from(lo, hi, last_hi[k], [&](int64_t i) { return !may(i); });
-        } else {
-          lo = last_lo[k] = first_where_from(lo, hi, last_lo[k], may);
-        }
-      }
+      // The columns `may` where every edge may cover the pixel: elsewhere the coverage is 0, the
+      // sample's alpha 0, and the blend would leave the pixel as it is. Inside them the columns `sure`
+      // where every edge surely covers it: there the coverage is 1 and the sample colour 1 times the clip.
+      RunBounds may{r.ix0, r.ix1};
+      for (int64_t k = 0; k < 3; k++)
+        may = narrow_to_run(may, may_last[k],
+                            [&](int64_t i) { return tri.e[k].may_cover(row.e[k], column_centre(i)); });
+      RunBounds sure = may;
+      for (int64_t k = 0; k < 3; k++)
+        sure = narrow_to_run(sure, sure_last[k],
+                             [&](int64_t i) { return tri.e[k].surely_covers(row.e[k], column_centre(i)); });
       auto shade = [&](F32 cx, F32 c) { return record_color(f, tri.coverage(row, cx), 1.0f, c); };
-      shade_run<decltype(clip_kind)::plain>(target, clip, j, lo, hi, shade);
+      shade_run<plain>(target, clip, j, may.lo, sure.lo, shade);
+      shade_uniform_run<plain>(target, clip, j, sure.lo, sure.hi, full,
+                               [&](F32 c) { return record_color(f, 1.0f, 1.0f, c); });
+      shade_run<plain>(target, clip, j, sure.hi, may.hi, shade);
     });
   }
   return 0;

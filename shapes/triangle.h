@@ -104,6 +104,15 @@ struct TriangleEdge {
     if (!aa) return hard_inside(r, dx);
     return !(aa_distance(r, dx) <= -0.5f);
   }
+
+  // True only where at() gives 1: inside a hard edge, or more than 0.5 inside an antialiased one
+  // (d + 0.5 is then at least 1, and beyond the edge's ends d >= 0 holds). Along a row it holds on one
+  // run, as may_cover does.
+  bool surely_covers(const EdgeRow& r, F32 px) const {
+    F32 dx = px - ax;
+    if (!aa) return hard_inside(r, dx);
+    return aa_distance(r, dx) > 0.5f;
+  }
 };
 
 struct TriangleRow {
