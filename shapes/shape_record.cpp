@@ -57,9 +57,10 @@ PixelRange record_pixel_range(const RecordFields& f, int64_t kind, const LayerSt
 }
 
 // The pixels of row j from column i0 up to i1 - 1: each whose clip coverage is positive is shaded by
-// shade(cx, c) and blended. Plain is the clip's plain flag.
+// shade(cx, c) and blended. Plain is the clip's plain flag. Not inlined: one copy of each pixel loop.
 template <bool Plain, class Target, class Shade>
-inline void shade_run(const Target& target, const ClipRow& clip, int64_t j, int64_t i0, int64_t i1, Shade shade) {
+__attribute__((noinline)) void shade_run(const Target& target, const ClipRow& clip, int64_t j, int64_t i0,
+                                         int64_t i1, const Shade& shade) {
   if (i0 >= i1) return;
   int64_t element = target.element(i0, j);
   for (int64_t i = i0; i < i1; i++, element += 4) {
@@ -72,37 +73,39 @@ inline void shade_run(const Target& target, const ClipRow& clip, int64_t j, int6
   }
 }
 
-template <bool P>
-struct ClipKind {
-  static constexpr bool plain = P;
-};
+// shade_run with the pixel loop's variant for the clip chosen here, once per run.
+template <class Target, class Shade>
+void shade_run(bool plain, const Target& target, const ClipRow& clip, int64_t j, int64_t i0, int64_t i1,
+               const Shade& shade) {
+  if (plain)
+    shade_run<true>(target, clip, j, i0, i1, shade);
+  else
+    shade_run<false>(target, clip, j, i0, i1, shade);
+}
 
-// Calls row(target, clip_kind, j, cy, clip_row) for each row of the range, with the current target and
-// the clip's kind resolved once for the record; rows where the clip covers nothing are skipped.
+// Calls row(target, j, cy, clip_row) for each row of the range, with the current target resolved once
+// for the record; rows where the clip covers nothing are skipped.
 template <class Row>
 void shade_rows(Mem m, const PixelRange& r, Row row) {
   const ClipState& clip = owner<ClipState>(m);
-  auto rows = [&](const auto& target, auto kind) {
+  with_blend_target(m, [&](const auto& target) {
     for (int64_t j = r.iy0; j < r.iy1; j++) {
       F32 cy = f32_from_i64(I64(j)) + 0.5f;
       ClipRow cr = clip_row(clip, cy);
       if (cr.covers_nothing()) continue;
-      row(target, kind, j, cy, cr);
+      row(target, j, cy, cr);
     }
-  };
-  with_blend_target(m, [&](const auto& target) {
-    if (clip.clip_plain)
-      rows(target, ClipKind<true>());
-    else
-      rows(target, ClipKind<false>());
     return int64_t(0);
   });
 }
 
+// The searches over columns take a test object: pred(i) gives the test of column i, and pred.negated()
+// the same test negated (one copy of each search per kind of test).
+
 // The first i in [lo, hi) for which pred(i) holds, hi when there is none; pred must be false up to some
 // point and true from there on.
 template <class Pred>
-int64_t first_where(int64_t lo, int64_t hi, Pred pred) {
+int64_t first_where(int64_t lo, int64_t hi, const Pred& pred) {
   while (lo < hi) {
     int64_t mid = lo + (hi - lo) / 2;
     if (pred(mid))
@@ -116,7 +119,7 @@ int64_t first_where(int64_t lo, int64_t hi, Pred pred) {
 // first_where, searched outward from guess in doubling steps: two evaluations when the guess is right,
 // a few when the answer moved a little (as between neighbouring rows).
 template <class Pred>
-int64_t first_where_from(int64_t lo, int64_t hi, int64_t guess, Pred pred) {
+int64_t first_where_from(int64_t lo, int64_t hi, int64_t guess, const Pred& pred) {
   guess = guess < lo ? lo : guess > hi ? hi : guess;
   if (guess == hi || pred(guess)) {
     // The answer is at most top (pred(top) holds, or top is hi).
@@ -151,21 +154,18 @@ struct RunBounds {
 // and true from there on, or the other way round): found from run's ends and searched from last, the
 // bounds found in the row before, which it updates. An empty run when pred holds nowhere.
 template <class Pred>
-RunBounds narrow_to_run(RunBounds run, RunBounds& last, Pred pred) {
+RunBounds narrow_to_run(RunBounds run, RunBounds& last, const Pred& pred) {
   if (run.lo >= run.hi) return run;
   bool first = pred(run.lo), end = pred(run.hi - 1);
   if (first && end) return run;
   if (!first && !end) return RunBounds{run.lo, run.lo};
   if (first) {
-    run.hi = last.hi = first_where_from(run.lo, run.hi, last.hi, [&](int64_t i) { return !pred(i); });
+    run.hi = last.hi = first_where_from(run.lo, run.hi, last.hi, pred.negated());
   } else {
     run.lo = last.lo = first_where_from(run.lo, run.hi, last.lo, pred);
   }
   return run;
 }
-
-// Rows narrower than this are shaded pixel by pixel without looking for an interior run.
-constexpr int64_t interior_search_min_width = 8;
 
 // The columns [x0, x1) of the range where a plain clip's left and right terms are both 1 (empty for
 // other clips).
@@ -173,66 +173,126 @@ struct FullColumns {
   int64_t x0, x1;
 };
 
+// Whether a plain clip's left term (or its right term, negated) is 1 at a column.
+struct ClipSideTest {
+  const ClipState* cs;
+  bool right, negate;
+  bool operator()(int64_t i) const {
+    F32 x = column_centre(i);
+    return (right ? plain_clip_right_is_full(*cs, x) : plain_clip_left_is_full(*cs, x)) != negate;
+  }
+};
+
 FullColumns full_columns(const ClipState& cs, const PixelRange& r) {
   if (!cs.clip_plain) return FullColumns{r.ix0, r.ix0};
-  int64_t x0 = first_where(r.ix0, r.ix1, [&](int64_t i) { return plain_clip_left_is_full(cs, column_centre(i)); });
-  int64_t x1 = first_where(x0, r.ix1, [&](int64_t i) { return !plain_clip_right_is_full(cs, column_centre(i)); });
+  int64_t x0 = first_where(r.ix0, r.ix1, ClipSideTest{&cs, false, false});
+  int64_t x1 = first_where(x0, r.ix1, ClipSideTest{&cs, true, true});
   return FullColumns{x0, x1};
 }
 
-// The pixels [a, b) of row j, whose sample is color(c) for clip coverage c: as shade_run, but where the
-// clip's coverage is the row's plain_full() (the full columns of a plain clip) one sample is blended
-// over the whole stretch.
-template <bool Plain, class Target, class Color>
-void shade_uniform_run(const Target& target, const ClipRow& clip, int64_t j, int64_t a, int64_t b,
-                       const FullColumns& full, Color color) {
+// A sample that is a fixed colour times the clip coverage.
+struct UniformShade {
+  F32 color[4];
+  Rgba operator()(F32, F32 c) const { return Rgba{color[0] * c, color[1] * c, color[2] * c, color[3] * c}; }
+};
+
+// The pixels [a, b) of row j, whose sample is shade(cx, c): as shade_run, but where the clip's coverage
+// is the row's plain_full() (the full columns of a plain clip) one sample is blended over the stretch.
+template <class Target>
+void shade_uniform_run(bool plain, const Target& target, const ClipRow& clip, int64_t j, int64_t a, int64_t b,
+                       const FullColumns& full, const UniformShade& shade) {
   int64_t c0 = a, c1 = a;
-  if (Plain) {
+  if (plain) {
     c0 = min_i64(max_i64(full.x0, a), b).v;
     c1 = max_i64(min_i64(full.x1, b), c0).v;
   }
-  auto shade = [&](F32, F32 c) { return color(c); };
-  shade_run<Plain>(target, clip, j, a, c0, shade);
+  shade_run(plain, target, clip, j, a, c0, shade);
   F32 c = clip.plain_full();
   if (c1 > c0 && c > 0.0f) {
-    Rgba s = color(c);
+    Rgba s = shade(0.0f, c);
     target.blend_run(target.element(c0, j), c1 - c0, s.r, s.g, s.b, s.a);
   }
-  shade_run<Plain>(target, clip, j, c1, b, shade);
+  shade_run(plain, target, clip, j, c1, b, shade);
 }
 
-// UnitRamp must be rr.unit_ramp.
+// Rows narrower than this are shaded pixel by pixel without looking for an interior run.
+constexpr int64_t interior_search_min_width = 8;
+
+// A rounded-rect record in its pixel loops: the shader, the rect's half sizes and centre. UnitRamp
+// must be the shader's unit_ramp.
 template <bool UnitRamp>
-void draw_rounded_rect(Mem m, const PixelRange& r, const RoundedRectShader& rr, F32 half_w, F32 half_h, F32 cx0,
-                       F32 cy0) {
-  auto column_x = [&](int64_t i) { return column_centre(i) - cx0; };
+struct RectPixels {
+  const RoundedRectShader* rr;
+  F32 half_w, half_h, cx0, cy0;
+
+  F32 column_x(int64_t i) const { return column_centre(i) - cx0; }
+
+  // The sample at pixel centre x cx of row `row` (y relative to the centre).
+  Rgba shade(const RectRow& row, F32 y, F32 cx, F32 c) const {
+    return rr->sample(row, rr->coverage<UnitRamp>(row, cx - cx0, y, half_w, half_h), c);
+  }
+
+  // The interior run of a row among the columns [lo, hi), split being the first column right of the
+  // centre: on each side whose distance grows with |x| the interior pixels are those nearest the split.
+  // last holds the run of the row before, where the search starts, and is updated.
+  __attribute__((noinline)) RunBounds interior_run(const RectRow& row, F32 y, int64_t lo, int64_t hi, int64_t split,
+                                                   RunBounds& last) const {
+    InteriorTest interior{this, &row, y, false};
+    RunBounds run{split, split};
+    if (rr->side_is_monotone(y, false)) run.lo = last.lo = first_where_from(lo, split, last.lo, interior);
+    if (rr->side_is_monotone(y, true)) run.hi = last.hi = first_where_from(split, hi, last.hi, interior.negated());
+    return run;
+  }
+
+  // Whether column i of a row is interior (negated when negate is set).
+  struct InteriorTest {
+    const RectPixels* p;
+    const RectRow* row;
+    F32 y;
+    bool negate;
+    bool operator()(int64_t i) const {
+      const RoundedRectShader& rr = *p->rr;
+      return RoundedRectShader::is_interior(rr.coverage<UnitRamp>(*row, p->column_x(i), y, p->half_w, p->half_h)) !=
+             negate;
+    }
+    InteriorTest negated() const { return InteriorTest{p, row, y, !negate}; }
+  };
+
+  // Whether column i lies right of the centre (x > 0).
+  struct RightOfCentre {
+    const RectPixels* p;
+    bool operator()(int64_t i) const { return p->column_x(i) > 0.0f; }
+  };
+};
+
+// The general pixels of a rounded-rect row.
+template <bool UnitRamp>
+struct RectShade {
+  const RectPixels<UnitRamp>* p;
+  const RectRow* row;
+  F32 y;
+  Rgba operator()(F32 cx, F32 c) const { return p->shade(*row, y, cx, c); }
+};
+
+template <bool UnitRamp>
+void draw_rounded_rect(Mem m, const PixelRange& r, const RectPixels<UnitRamp>& px) {
+  const RoundedRectShader& rr = *px.rr;
   // The first column right of the rect centre, where the corners change sides.
-  int64_t split = first_where(r.ix0, r.ix1, [&](int64_t i) { return column_x(i) > 0.0f; });
+  int64_t split = first_where(r.ix0, r.ix1, typename RectPixels<UnitRamp>::RightOfCentre{&px});
   bool search = rr.has_interior_runs() && r.ix1 - r.ix0 >= interior_search_min_width;
-  FullColumns full = full_columns(owner<ClipState>(m), r);
-  int64_t last_a = split, last_b = split;  // the interior run of the last row searched
-  shade_rows(m, r, [&](const auto& target, auto clip_kind, int64_t j, F32 cy, const ClipRow& clip) {
-    constexpr bool plain = decltype(clip_kind)::plain;
+  const ClipState& cs = owner<ClipState>(m);
+  bool plain = cs.clip_plain != 0;
+  FullColumns full = full_columns(cs, r);
+  RunBounds last{split, split};
+  shade_rows(m, r, [&](const auto& target, int64_t j, F32 cy, const ClipRow& clip) {
     RectRow row = rr.row(cy);
-    F32 y = cy - cy0;
-    auto interior = [&](int64_t i) {
-      return RoundedRectShader::is_interior(rr.coverage<UnitRamp>(row, column_x(i), y, half_w, half_h));
-    };
-    // The interior run [a, b): on each side whose distance grows with |x| the interior pixels are
-    // those nearest the split.
-    int64_t a = split, b = split;
-    if (search && rr.side_is_monotone(y, false)) a = last_a = first_where_from(r.ix0, split, last_a, interior);
-    if (search && rr.side_is_monotone(y, true))
-      b = last_b = first_where_from(split, r.ix1, last_b, [&](int64_t i) { return !interior(i); });
-    auto shade = [&](F32 cx, F32 c) {
-      return rr.sample(row, rr.coverage<UnitRamp>(row, cx - cx0, y, half_w, half_h), c);
-    };
-    auto interior_color = [&](F32 c) {
-      return Rgba{row.interior[0] * c, row.interior[1] * c, row.interior[2] * c, row.interior[3] * c};
-    };
-    shade_run<plain>(target, clip, j, r.ix0, a, shade);
-    shade_uniform_run<plain>(target, clip, j, a, b, full, interior_color);
-    shade_run<plain>(target, clip, j, b, r.ix1, shade);
+    F32 y = cy - px.cy0;
+    RunBounds run = search ? px.interior_run(row, y, r.ix0, r.ix1, split, last) : RunBounds{split, split};
+    RectShade<UnitRamp> shade{&px, &row, y};
+    UniformShade interior{{row.interior[0], row.interior[1], row.interior[2], row.interior[3]}};
+    shade_run(plain, target, clip, j, r.ix0, run.lo, shade);
+    shade_uniform_run(plain, target, clip, j, run.lo, run.hi, full, interior);
+    shade_run(plain, target, clip, j, run.hi, r.ix1, shade);
   });
 }
 
@@ -240,6 +300,63 @@ void draw_rounded_rect(Mem m, const PixelRange& r, const RoundedRectShader& rr, 
 inline Rgba record_color(const RecordFields& f, F32 f1, F32 f2, F32 cov) {
   return Rgba{((f.f[8] * f1) * f2) * cov, ((f.f[9] * f1) * f2) * cov, ((f.f[10] * f1) * f2) * cov,
               ((f.f[11] * f1) * f2) * cov};
+}
+
+// A triangle record in its pixel loops.
+struct TrianglePixels {
+  const RecordFields* f;
+  TriangleShader tri;
+  // Each edge's bounds in the last row: where it may cover pixels, and where it surely covers them.
+  RunBounds may_last[3], sure_last[3];
+
+  // The columns `may` of row among [lo, hi) where every edge may cover the pixel: elsewhere the
+  // coverage is 0, the sample's alpha 0, and the blend would leave the pixel as it is. Inside them the
+  // columns `sure` where every edge surely covers it: there the coverage is 1 and the sample colour 1
+  // times the clip.
+  __attribute__((noinline)) void runs(const TriangleRow& row, int64_t lo, int64_t hi, RunBounds& may, RunBounds& sure) {
+    may = RunBounds{lo, hi};
+    for (int64_t k = 0; k < 3; k++) may = narrow_to_run(may, may_last[k], EdgeTest{&tri.e[k], &row.e[k], false, false});
+    sure = may;
+    for (int64_t k = 0; k < 3; k++)
+      sure = narrow_to_run(sure, sure_last[k], EdgeTest{&tri.e[k], &row.e[k], true, false});
+  }
+
+  // Whether an edge may (or, with sure, surely) cover column i of a row; negated when negate is set.
+  struct EdgeTest {
+    const TriangleEdge* e;
+    const EdgeRow* row;
+    bool sure, negate;
+    bool operator()(int64_t i) const {
+      F32 x = column_centre(i);
+      return (sure ? e->surely_covers(*row, x) : e->may_cover(*row, x)) != negate;
+    }
+    EdgeTest negated() const { return EdgeTest{e, row, sure, !negate}; }
+  };
+};
+
+struct TriangleShade {
+  const TrianglePixels* p;
+  const TriangleRow* row;
+  Rgba operator()(F32 cx, F32 c) const { return record_color(*p->f, p->tri.coverage(*row, cx), 1.0f, c); }
+};
+
+void draw_triangle(Mem m, const PixelRange& r, TrianglePixels& px) {
+  for (int64_t k = 0; k < 3; k++) px.may_last[k] = px.sure_last[k] = RunBounds{r.ix0, r.ix1};
+  FullColumns full = full_columns(owner<ClipState>(m), r);
+  // Coverage 1: colour 1 times 1 times 1 times the clip, the products as record_color forms them.
+  const RecordFields& f = *px.f;
+  UniformShade covered{{(f.f[8] * 1.0f) * 1.0f, (f.f[9] * 1.0f) * 1.0f, (f.f[10] * 1.0f) * 1.0f,
+                        (f.f[11] * 1.0f) * 1.0f}};
+  bool plain = owner<ClipState>(m).clip_plain != 0;
+  shade_rows(m, r, [&](const auto& target, int64_t j, F32 cy, const ClipRow& clip) {
+    TriangleRow row = px.tri.row(cy);
+    RunBounds may, sure;
+    px.runs(row, r.ix0, r.ix1, may, sure);
+    TriangleShade shade{&px, &row};
+    shade_run(plain, target, clip, j, may.lo, sure.lo, shade);
+    shade_uniform_run(plain, target, clip, j, sure.lo, sure.hi, full, covered);
+    shade_run(plain, target, clip, j, sure.hi, may.hi, shade);
+  });
 }
 
 }  // namespace
@@ -267,36 +384,14 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
   if (kind == 0 || kind == 4) {
     rr.prepare(kind);
     if (rr.unit_ramp)
-      draw_rounded_rect<true>(m, r, rr, half_w, half_h, cx0, cy0);
+      draw_rounded_rect(m, r, RectPixels<true>{&rr, half_w, half_h, cx0, cy0});
     else
-      draw_rounded_rect<false>(m, r, rr, half_w, half_h, cx0, cy0);
+      draw_rounded_rect(m, r, RectPixels<false>{&rr, half_w, half_h, cx0, cy0});
   } else {  // kind 6
-    TriangleShader tri;
-    tri.prepare(f.f[4], f.f[5], f.f[6], f.f[7], f.f[20], f.f[21], i64_from_f32(f.f[16]).v);
-    FullColumns full = full_columns(owner<ClipState>(m), r);
-    // Each edge's bounds in the last row: where it may cover pixels, and where it surely covers them.
-    RunBounds may_last[3], sure_last[3];
-    for (int64_t k = 0; k < 3; k++) may_last[k] = sure_last[k] = RunBounds{r.ix0, r.ix1};
-    shade_rows(m, r, [&](const auto& target, auto clip_kind, int64_t j, F32 cy, const ClipRow& clip) {
-      constexpr bool plain = decltype(clip_kind)::plain;
-      TriangleRow row = tri.row(cy);
-      // The columns `may` where every edge may cover the pixel: elsewhere the coverage is 0, the
-      // sample's alpha 0, and the blend would leave the pixel as it is. Inside them the columns `sure`
-      // where every edge surely covers it: there the coverage is 1 and the sample colour 1 times the clip.
-      RunBounds may{r.ix0, r.ix1};
-      for (int64_t k = 0; k < 3; k++)
-        may = narrow_to_run(may, may_last[k],
-                            [&](int64_t i) { return tri.e[k].may_cover(row.e[k], column_centre(i)); });
-      RunBounds sure = may;
-      for (int64_t k = 0; k < 3; k++)
-        sure = narrow_to_run(sure, sure_last[k],
-                             [&](int64_t i) { return tri.e[k].surely_covers(row.e[k], column_centre(i)); });
-      auto shade = [&](F32 cx, F32 c) { return record_color(f, tri.coverage(row, cx), 1.0f, c); };
-      shade_run<plain>(target, clip, j, may.lo, sure.lo, shade);
-      shade_uniform_run<plain>(target, clip, j, sure.lo, sure.hi, full,
-                               [&](F32 c) { return record_color(f, 1.0f, 1.0f, c); });
-      shade_run<plain>(target, clip, j, sure.hi, may.hi, shade);
-    });
+    TrianglePixels px;
+    px.f = &f;
+    px.tri.prepare(f.f[4], f.f[5], f.f[6], f.f[7], f.f[20], f.f[21], i64_from_f32(f.f[16]).v);
+    draw_triangle(m, r, px);
   }
   return 0;
 }
