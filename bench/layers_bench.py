@@ -20,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, HERE)
-from scenes import best_time  # noqa: E402
+from scenes import time_against_empty  # noqa: E402
 from vstream import Stream  # noqa: E402
 
 
@@ -59,13 +59,7 @@ def main():
             continue
         scene = make()
         empty = Stream("VSS3", width=scene.width, height=scene.height)
-        sp, ep = os.path.join(tmp, "scene.bin"), os.path.join(tmp, "empty.bin")
-        scene.write(sp)
-        empty.write(ep)
-        ts, te = [], []
-        for _ in range(args.runs):  # alternate, so that drift affects both alike
-            ts.append(best_time(program, sp, 1))
-            te.append(best_time(program, ep, 1))
+        ts, te = time_against_empty(program, scene, empty, args.runs, tmp)
         pixels = scene.width * scene.height
         best = min(ts) - min(te)
         median = statistics.median(ts) - statistics.median(te)

@@ -76,6 +76,18 @@ def best_time(program, data_path, runs):
     return min(times)
 
 
+def time_against_empty(program, scene, empty, runs, tmp):
+    """Times of `runs` runs of each stream, run alternately so that drift affects both alike."""
+    sp, ep = os.path.join(tmp, "scene.bin"), os.path.join(tmp, "empty.bin")
+    scene.write(sp)
+    empty.write(ep)
+    ts, te = [], []
+    for _ in range(runs):
+        ts.append(best_time(program, sp, 1))
+        te.append(best_time(program, ep, 1))
+    return ts, te
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=7)
@@ -89,13 +101,7 @@ def main():
             continue
         scene, pixels = make()
         empty = Stream("VSS1", width=scene.width, height=scene.height)
-        sp, ep = os.path.join(tmp, "scene.bin"), os.path.join(tmp, "empty.bin")
-        scene.write(sp)
-        empty.write(ep)
-        ts, te = [], []
-        for _ in range(args.runs):  # alternate, so that drift affects both alike
-            ts.append(best_time(program, sp, 1))
-            te.append(best_time(program, ep, 1))
+        ts, te = time_against_empty(program, scene, empty, args.runs, tmp)
         best = (min(ts) - min(te)) * 1e9 / pixels
         median = (statistics.median(ts) - statistics.median(te)) * 1e9 / pixels
         print("%-50s scene %7.1f ms  empty %6.1f ms  best %6.2f  median %6.2f ns/pixel" % (

@@ -87,37 +87,60 @@ macro(vosh_build_test_images)
                    $<TARGET_OBJECTS:support_builtins>)
 endmacro()
 
-# Guard images: each holds one piece the build must refuse; a test builds it and expects the refusal.
+# Guards: each holds one piece the build must refuse (name:expected message, "_" for spaces); a test
+# builds it and expects the refusal. Shared by the guard images here and the guard modules.
+set(VOSH_GUARDS writable:writable_data pointer_table:writable_data absolute:position-relative
+    fused:fused_multiply-add)
+
+# Splits one VOSH_GUARDS entry into its name and the message the refusal prints.
+function(vosh_guard_parse g name_var message_var)
+  string(REPLACE ":" ";" parts ${g})
+  list(GET parts 0 gname)
+  list(GET parts 1 gmessage)
+  string(REPLACE "_" " " gmessage ${gmessage})
+  set(${name_var} ${gname} PARENT_SCOPE)
+  set(${message_var} ${gmessage} PARENT_SCOPE)
+endfunction()
+
+# The object library `target` holding guard `gname`'s faulty piece (plus a harmless task beside an
+# assembly piece).
+function(vosh_guard_task target gname)
+  file(GLOB gsrc ${VOSH_ROOT}/tests/runtime/guards/${gname}.*)
+  set(gextra)
+  if(gsrc MATCHES "\\.S$")
+    set(gextra ${VOSH_ROOT}/tests/runtime/guards/guarded_task.cpp)
+  endif()
+  add_library(${target} OBJECT EXCLUDE_FROM_ALL ${gsrc} ${gextra})
+  target_include_directories(${target} PRIVATE ${VOSH_ROOT})
+  target_compile_definitions(${target} PRIVATE VOSH_PROFILE_SMALL)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS}>)
+  if(gname STREQUAL fused AND VOSH_ARCH STREQUAL x86_64)
+    target_compile_options(${target} PRIVATE -mfma)  # as a careless -march would
+  endif()
+endfunction()
+
+# Tests that build `build_target` in each architecture's tree and expect `message` in the output.
+function(vosh_guard_tests test_name build_target message)
+  if(VOSH_INNER)
+    return()
+  endif()
+  add_test(NAME ${test_name}.x86_64 COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${build_target})
+  set_tests_properties(${test_name}.x86_64 PROPERTIES PASS_REGULAR_EXPRESSION "${message}" RESOURCE_LOCK build_x86_64)
+  if(VOSH_AARCH64)
+    add_test(NAME ${test_name}.aarch64 COMMAND ${CMAKE_COMMAND} --build ${VOSH_AARCH64_DIR} --target ${build_target})
+    set_tests_properties(${test_name}.aarch64 PROPERTIES PASS_REGULAR_EXPRESSION "${message}"
+                         RESOURCE_LOCK build_aarch64)
+  endif()
+endfunction()
+
 macro(vosh_build_guard_images)
   set(VOSH_IMAGE_EXCLUDE ON)
-  foreach(g writable:writable_data pointer_table:writable_data absolute:position-relative fused:fused_multiply-add)
-    string(REPLACE ":" ";" parts ${g})
-    list(GET parts 0 gname)
-    list(GET parts 1 gmessage)
-    string(REPLACE "_" " " gmessage ${gmessage})
-    file(GLOB gsrc ${VOSH_ROOT}/tests/runtime/guards/${gname}.*)
-    set(gextra)
-    if(gsrc MATCHES "\\.S$")
-      set(gextra tests/runtime/guards/guarded_task.cpp)
-    endif()
-    add_library(guard_${gname}_task OBJECT EXCLUDE_FROM_ALL ${gsrc} ${gextra})
-    target_include_directories(guard_${gname}_task PRIVATE ${VOSH_ROOT})
-    target_compile_definitions(guard_${gname}_task PRIVATE VOSH_PROFILE_SMALL)
-    target_compile_options(guard_${gname}_task PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS}>)
-    if(gname STREQUAL fused AND VOSH_ARCH STREQUAL x86_64)
-      target_compile_options(guard_${gname}_task PRIVATE -mfma)  # as a careless -march would
-    endif()
+  foreach(g ${VOSH_GUARDS})
+    vosh_guard_parse(${g} gname gmessage)
+    vosh_guard_task(guard_${gname}_task ${gname})
     vosh_linux_image(guard_${gname} small 65536 $<TARGET_OBJECTS:runtime_linux> $<TARGET_OBJECTS:guard_${gname}_task>
                      $<TARGET_OBJECTS:support_builtins>)
-    set(guard_dir ${CMAKE_BINARY_DIR})
-    if(NOT VOSH_INNER)
-      add_test(NAME guard.${gname}.x86_64 COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target guard_${gname})
-      set_tests_properties(guard.${gname}.x86_64 PROPERTIES PASS_REGULAR_EXPRESSION "${gmessage}" RESOURCE_LOCK build_x86_64)
-      if(VOSH_AARCH64)
-        add_test(NAME guard.${gname}.aarch64 COMMAND ${CMAKE_COMMAND} --build ${VOSH_AARCH64_DIR} --target guard_${gname})
-        set_tests_properties(guard.${gname}.aarch64 PROPERTIES PASS_REGULAR_EXPRESSION "${gmessage}" RESOURCE_LOCK build_aarch64)
-      endif()
-    endif()
+    vosh_guard_tests(guard.${gname} guard_${gname} "${gmessage}")
   endforeach()
   set(VOSH_IMAGE_EXCLUDE OFF)
 endmacro()

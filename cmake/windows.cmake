@@ -40,37 +40,12 @@ vosh_task_module(task_module ${VOSH_MODULE_DIR} $<TARGET_OBJECTS:task_small> $<T
 # Guard modules: each holds one piece the module build must refuse, as the guard images do; a test
 # builds it and expects the refusal.
 set(VOSH_MODULE_EXCLUDE ON)
-foreach(g writable:writable_data pointer_table:writable_data absolute:position-relative fused:fused_multiply-add)
-  string(REPLACE ":" ";" parts ${g})
-  list(GET parts 0 gname)
-  list(GET parts 1 gmessage)
-  string(REPLACE "_" " " gmessage ${gmessage})
-  file(GLOB gsrc ${VOSH_ROOT}/tests/runtime/guards/${gname}.*)
-  set(gextra)
-  if(gsrc MATCHES "\\.S$")
-    set(gextra ${VOSH_ROOT}/tests/runtime/guards/guarded_task.cpp)
-  endif()
-  add_library(guard_module_${gname}_task OBJECT EXCLUDE_FROM_ALL ${gsrc} ${gextra})
-  target_include_directories(guard_module_${gname}_task PRIVATE ${VOSH_ROOT})
-  target_compile_definitions(guard_module_${gname}_task PRIVATE VOSH_PROFILE_SMALL)
-  target_compile_options(guard_module_${gname}_task PRIVATE
-                         $<$<COMPILE_LANGUAGE:CXX>:${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS}>)
-  if(gname STREQUAL fused AND VOSH_ARCH STREQUAL x86_64)
-    target_compile_options(guard_module_${gname}_task PRIVATE -mfma)
-  endif()
+foreach(g ${VOSH_GUARDS})
+  vosh_guard_parse(${g} gname gmessage)
+  vosh_guard_task(guard_module_${gname}_task ${gname})
   vosh_task_module(guard_module_${gname} ${CMAKE_BINARY_DIR}/host_windows/guard_${gname}
                    $<TARGET_OBJECTS:guard_module_${gname}_task> $<TARGET_OBJECTS:support_builtins>)
-  if(NOT VOSH_INNER)
-    add_test(NAME guard.module_${gname}.x86_64 COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target guard_module_${gname})
-    set_tests_properties(guard.module_${gname}.x86_64 PROPERTIES PASS_REGULAR_EXPRESSION "${gmessage}"
-                         RESOURCE_LOCK build_x86_64)
-    if(VOSH_AARCH64)
-      add_test(NAME guard.module_${gname}.aarch64
-               COMMAND ${CMAKE_COMMAND} --build ${VOSH_AARCH64_DIR} --target guard_module_${gname})
-      set_tests_properties(guard.module_${gname}.aarch64 PROPERTIES PASS_REGULAR_EXPRESSION "${gmessage}"
-                           RESOURCE_LOCK build_aarch64)
-    endif()
-  endif()
+  vosh_guard_tests(guard.module_${gname} guard_module_${gname} "${gmessage}")
 endforeach()
 set(VOSH_MODULE_EXCLUDE OFF)
 
