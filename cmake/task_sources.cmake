@@ -3,7 +3,7 @@
 set(VOSH_TASK_SOURCES
   stream/task_main.cpp
   stream/pending_blocks.cpp
-  stream/work_budget.cpp
+  stream/state/work_budget.cpp
   stream/read_record.cpp
   stream/validate_record.cpp
   compose/begin_layer_validation.cpp

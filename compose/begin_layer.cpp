@@ -9,9 +9,9 @@
 #include "compose/layer_stack.h"
 #include "compose/layers.h"
 #include "compose/plane_store.h"
-#include "stream/replay.h"
-#include "stream/stream_state.h"
-#include "stream/work_budget.h"
+#include "stream/state/replay_state.h"
+#include "stream/state/stream_state.h"
+#include "stream/state/work_budget.h"
 #include "support/numeric.h"
 #include "support/record_field.h"
 

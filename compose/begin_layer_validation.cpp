@@ -3,7 +3,7 @@
 // older streams' rule on the sign of fields 12..15.
 #include "compose/begin_layer_validation.h"
 
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "support/numeric.h"
 #include "support/record_field.h"
 

@@ -4,8 +4,8 @@
 #include "compose/layer_mode.h"
 #include "compose/layer_stack.h"
 #include "compose/layer_transform.h"
-#include "stream/replay.h"
-#include "stream/stream_state.h"
+#include "stream/state/replay_state.h"
+#include "stream/state/stream_state.h"
 #include "support/record_field.h"
 #include "support/sin_cos.h"
 

@@ -1,7 +1,7 @@
 // Decoding of a record's clip block into the clip state.
 #include "compose/clip.h"
 
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "support/half_float.h"
 #include "support/record_field.h"
 

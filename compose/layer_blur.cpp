@@ -1,7 +1,7 @@
 #include "compose/layer_blur.h"
 
 #include "compose/plane_store.h"
-#include "stream/work_budget.h"
+#include "stream/state/work_budget.h"
 #include "support/float_memory.h"
 
 namespace {

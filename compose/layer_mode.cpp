@@ -1,6 +1,6 @@
 #include "compose/layer_mode.h"
 
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "support/numeric.h"
 #include "support/record_field.h"
 

@@ -6,7 +6,7 @@
 #include "compose/layer_stack.h"
 #include "compose/layer_transform.h"
 #include "compose/plane_store.h"
-#include "stream/work_budget.h"
+#include "stream/state/work_budget.h"
 #include "support/record_field.h"
 
 namespace {

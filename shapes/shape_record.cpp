@@ -9,7 +9,7 @@
 #include "shapes/record_fields.h"
 #include "shapes/rounded_rect.h"
 #include "shapes/triangle.h"
-#include "stream/work_budget.h"
+#include "stream/state/work_budget.h"
 
 int64_t pixel_lower_bound(F32 coord, int64_t lo, int64_t hi) {
   I64 l = lo, h = hi;

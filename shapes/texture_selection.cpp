@@ -3,8 +3,8 @@
 // current texture.
 #include "shapes/texture_selection.h"
 
-#include "stream/stream_state.h"
-#include "stream/texture_state.h"
+#include "stream/state/stream_state.h"
+#include "stream/state/texture_state.h"
 #include "support/numeric.h"
 #include "support/record_field.h"
 

@@ -5,9 +5,9 @@
 
 #include "runtime/services.h"
 #include "stream/stream_blocks.h"
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "stream/validate_record.h"
-#include "stream/work_budget.h"
+#include "stream/state/work_budget.h"
 #include "support/bounds.h"
 #include "support/record_field.h"
 #include "support/srgb.h"

@@ -3,14 +3,14 @@
 // horizontal band of the frame, with the depth-0 layer rect set to the band. A band holds at most
 // 65536 pixels, so no plane of a banded replay is larger than that. A group with a transformed or
 // blurred layer or a backdrop filter runs once over the whole frame instead, after the bounds pre-pass.
-#include "stream/replay.h"
+#include "stream/state/replay_state.h"
 
 #include "compose/bounds_prepass.h"
 #include "compose/layer_mode.h"
 #include "compose/layer_stack.h"
 #include "compose/plane_store.h"
 #include "stream/stream_blocks.h"
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "support/numeric.h"
 #include "support/record_field.h"
 

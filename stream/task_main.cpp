@@ -3,7 +3,7 @@
 #include "compose/layer_stack.h"
 #include "runtime/services.h"
 #include "stream/stream_blocks.h"
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "support/mem.h"
 #include "support/record_field.h"
 

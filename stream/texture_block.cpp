@@ -5,8 +5,8 @@
 
 #include "stream/atlas_and_clear.h"
 #include "stream/stream_blocks.h"
-#include "stream/stream_state.h"
-#include "stream/texture_state.h"
+#include "stream/state/stream_state.h"
+#include "stream/state/texture_state.h"
 #include "support/bounds.h"
 
 // Defined with the task's main routine.

@@ -4,7 +4,7 @@
 
 #include "compose/begin_layer_validation.h"
 #include "shapes/texture_selection.h"
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "support/numeric.h"
 #include "support/record_field.h"
 

@@ -12,16 +12,16 @@
 #include "support/profile.h"
 
 // State owners known at this point; an owner that does not exist yet is simply not poisoned.
-#if __has_include("stream/stream_state.h")
-#include "stream/stream_state.h"
+#if __has_include("stream/state/stream_state.h")
+#include "stream/state/stream_state.h"
 #define VOSH_HAVE_STREAM_STATE 1
 #endif
-#if __has_include("stream/work_budget.h")
-#include "stream/work_budget.h"
+#if __has_include("stream/state/work_budget.h")
+#include "stream/state/work_budget.h"
 #define VOSH_HAVE_WORK_BUDGET 1
 #endif
-#if __has_include("stream/texture_state.h")
-#include "stream/texture_state.h"
+#if __has_include("stream/state/texture_state.h")
+#include "stream/state/texture_state.h"
 #define VOSH_HAVE_TEXTURE_STATE 1
 #endif
 #if __has_include("compose/layer_stack.h")
@@ -36,8 +36,8 @@
 #include "compose/clip.h"
 #define VOSH_HAVE_CLIP 1
 #endif
-#if __has_include("stream/replay.h")
-#include "stream/replay.h"
+#if __has_include("stream/state/replay_state.h")
+#include "stream/state/replay_state.h"
 #define VOSH_HAVE_REPLAY 1
 #endif
 

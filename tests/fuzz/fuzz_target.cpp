@@ -19,7 +19,7 @@
 
 #include "runtime/io_checks.h"
 #include "runtime/services.h"
-#include "stream/work_budget.h"
+#include "stream/state/work_budget.h"
 #include "support/mem.h"
 #include "support/profile.h"
 #include "tests/fuzz/fuzz_memory.h"

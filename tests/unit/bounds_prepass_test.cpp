@@ -12,9 +12,9 @@
 #include "compose/clip.h"
 #include "compose/layer_stack.h"
 #include "compose/plane_store.h"
-#include "stream/replay.h"
-#include "stream/stream_state.h"
-#include "stream/work_budget.h"
+#include "stream/state/replay_state.h"
+#include "stream/state/stream_state.h"
+#include "stream/state/work_budget.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
 

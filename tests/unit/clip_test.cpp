@@ -2,7 +2,7 @@
 #include <math.h>
 
 #include "compose/clip.h"
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
 #include "tests/unit/record_fixture.h"

@@ -11,7 +11,7 @@
 
 #include "compose/layer_blur.h"
 #include "compose/plane_store.h"
-#include "stream/work_budget.h"
+#include "stream/state/work_budget.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
 

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "compose/layer_transform.h"
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
 #include "tests/unit/record_fixture.h"

@@ -2,7 +2,7 @@
 // reads the current record.
 #pragma once
 #include <string.h>
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "support/mem.h"
 
 struct StagedRecord {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "compose/plane_store.h"
-#include "stream/replay.h"
+#include "stream/state/replay_state.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
 

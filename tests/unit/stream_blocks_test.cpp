@@ -8,10 +8,10 @@
 #include "runtime/services.h"
 #include "stream/atlas_and_clear.h"
 #include "stream/stream_blocks.h"
-#include "stream/stream_state.h"
+#include "stream/state/stream_state.h"
 #include "stream/texture_block.h"
-#include "stream/texture_state.h"
-#include "stream/work_budget.h"
+#include "stream/state/texture_state.h"
+#include "stream/state/work_budget.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "stream/stream_state.h"
-#include "stream/texture_state.h"
+#include "stream/state/stream_state.h"
+#include "stream/state/texture_state.h"
 #include "support/mem.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"

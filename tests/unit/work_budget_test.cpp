@@ -2,7 +2,7 @@
 // overflow traps, and the counter lives at its slot in the linear memory.
 #include <stdint.h>
 
-#include "stream/work_budget.h"
+#include "stream/state/work_budget.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
 

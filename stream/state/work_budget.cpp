@@ -1,4 +1,4 @@
-#include "stream/work_budget.h"
+#include "stream/state/work_budget.h"
 
 int64_t charge_work_budget(Mem m, I64 count, I64 cost) {
   if (count < 0) return 1;
