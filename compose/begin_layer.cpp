@@ -17,24 +17,21 @@
 
 namespace {
 
-F32 field(Mem m, int64_t k) { return record_field(m, I64(k)); }
 
-I64 floor_to_i64(F32 v) { return i64_from_f32(floor_f32(v)); }
-I64 ceil_to_i64(F32 v) { return i64_from_f32(-floor_f32(-v)); }
 
 constexpr float no_clip = 1000000.0f;
 
 // A layer with nothing of its own to apply: opacity exactly 1, no blur, transform, radial mask,
 // rounded or feathered clip, not additive and not inside an additive target. Tested in this order.
 bool layer_is_elided(Mem m, const LayerStack& ls, int64_t parent) {
-  if (field(m, 18) != 0.0f) return false;
+  if (record_field(m, 18) != 0.0f) return false;
   if (layer_mode(m) != 0) return false;
   int64_t parent_target = ls.layer_target[parent];
   if (ls.layer_additive[layer_index(parent_target)] != 0) return false;
-  if (field(m, 11) != 1.0f) return false;
-  if (field(m, 16) != 0.0f) return false;
+  if (record_field(m, 11) != 1.0f) return false;
+  if (record_field(m, 16) != 0.0f) return false;
   if (owner<ClipState>(m).clip_radii_word != 0) return false;
-  if (field(m, 7) != 0.0f) return false;
+  if (record_field(m, 7) != 0.0f) return false;
   return clip_is_pixel_aligned(m) == 1;
 }
 
@@ -55,14 +52,15 @@ bool rect_is_empty(const LayerStack& ls, int64_t d) {
 }  // namespace
 
 int64_t clip_is_pixel_aligned(Mem m) {
-  if (field(m, 24) == -no_clip && field(m, 25) == -no_clip && field(m, 26) == no_clip && field(m, 27) == no_clip)
+  if (record_field(m, 24) == -no_clip && record_field(m, 25) == -no_clip && record_field(m, 26) == no_clip &&
+      record_field(m, 27) == no_clip)
     return 1;
   const uint8_t* rec = staging(m);
   for (int64_t i = 112; i < 120; i++)
     if (rec[i] != 0) return 0;
   const F32 tolerance = 1.0f / 1000.0f;
   for (int64_t k = 24; k < 28; k++) {
-    F32 a = abs_f32(field(m, k));
+    F32 a = abs_f32(record_field(m, k));
     if (abs_f32(a - floor_f32(a + 0.5f)) >= tolerance) return 0;
   }
   return 1;
@@ -75,10 +73,10 @@ int64_t begin_layer(Mem m, int64_t replay_offset) {
   ls.layer_depth = d;
   ls.layer_open_offset[d] = replay_offset;
 
-  ls.layer_rect_x0[d] = max_i64(ls.layer_rect_x0[p], floor_to_i64(field(m, 24))).v;
-  ls.layer_rect_y0[d] = max_i64(ls.layer_rect_y0[p], floor_to_i64(field(m, 25))).v;
-  ls.layer_rect_x1[d] = min_i64(ls.layer_rect_x1[p], ceil_to_i64(field(m, 26))).v;
-  ls.layer_rect_y1[d] = min_i64(ls.layer_rect_y1[p], ceil_to_i64(field(m, 27))).v;
+  ls.layer_rect_x0[d] = max_i64(ls.layer_rect_x0[p], floor_to_i64(record_field(m, 24))).v;
+  ls.layer_rect_y0[d] = max_i64(ls.layer_rect_y0[p], floor_to_i64(record_field(m, 25))).v;
+  ls.layer_rect_x1[d] = min_i64(ls.layer_rect_x1[p], ceil_to_i64(record_field(m, 26))).v;
+  ls.layer_rect_y1[d] = min_i64(ls.layer_rect_y1[p], ceil_to_i64(record_field(m, 27))).v;
 
   if (layer_is_elided(m, ls, p)) {
     ls.layer_target[d] = ls.layer_target[p];
@@ -87,19 +85,19 @@ int64_t begin_layer(Mem m, int64_t replay_offset) {
 
   if (owner<ReplayState>(m).whole_frame_replay) {
     rect_from_bounds_table(m, ls, d, I64(replay_offset));
-  } else if (field(m, 19) == 1.0f) {  // own rect
-    ls.layer_rect_x0[d] = max_i64(ls.layer_rect_x0[d], floor_to_i64(field(m, 0))).v;
-    ls.layer_rect_y0[d] = max_i64(ls.layer_rect_y0[d], floor_to_i64(field(m, 1))).v;
-    ls.layer_rect_x1[d] = min_i64(ls.layer_rect_x1[d], ceil_to_i64(field(m, 0) + field(m, 2))).v;
-    ls.layer_rect_y1[d] = min_i64(ls.layer_rect_y1[d], ceil_to_i64(field(m, 1) + field(m, 3))).v;
+  } else if (record_field(m, 19) == 1.0f) {  // own rect
+    ls.layer_rect_x0[d] = max_i64(ls.layer_rect_x0[d], floor_to_i64(record_field(m, 0))).v;
+    ls.layer_rect_y0[d] = max_i64(ls.layer_rect_y0[d], floor_to_i64(record_field(m, 1))).v;
+    ls.layer_rect_x1[d] = min_i64(ls.layer_rect_x1[d], ceil_to_i64(record_field(m, 0) + record_field(m, 2))).v;
+    ls.layer_rect_y1[d] = min_i64(ls.layer_rect_y1[d], ceil_to_i64(record_field(m, 1) + record_field(m, 3))).v;
   }
 
   PlaneState& ps = owner<PlaneState>(m);
   ls.layer_target[d] = d;
-  ls.layer_additive[d] = i64_from_f32(field(m, 16)).v;
+  ls.layer_additive[d] = i64_from_f32(record_field(m, 16)).v;
   ls.layer_plane_base[d] = ps.plane_store_top;
 
-  if (field(m, 11) == 0.0f || rect_is_empty(ls, p) || rect_is_empty(ls, d)) {
+  if (record_field(m, 11) == 0.0f || rect_is_empty(ls, p) || rect_is_empty(ls, d)) {
     ls.layer_rect_y1[d] = ls.layer_rect_y0[d];  // empty: no pixels, nothing drawn or composited
     return 0;
   }

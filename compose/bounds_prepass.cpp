@@ -11,9 +11,7 @@
 
 namespace {
 
-F32 field(Mem m, int64_t k) { return record_field(m, I64(k)); }
 
-F32 ceil_f32(F32 v) { return -floor_f32(-v); }
 
 BoundsStackEntry& bounds_entry(Mem m, int64_t level) {
   return owner<BoundsState>(m).stack.entry[layer_index(level)];
@@ -30,18 +28,18 @@ void set_clip(BoundsStackEntry& e, F32 x0, F32 y0, F32 x1, F32 y1) {
 
 // The content bounds become the layer's own rect (f0, f1, f0 + f2, f1 + f3).
 void set_content_to_own_rect(Mem m, BoundsStackEntry& e) {
-  F32 x = field(m, 0), y = field(m, 1);
+  F32 x = record_field(m, 0), y = record_field(m, 1);
   e.content_x0 = x;
   e.content_y0 = y;
-  e.content_x1 = x + field(m, 2);
-  e.content_y1 = y + field(m, 3);
+  e.content_x1 = x + record_field(m, 2);
+  e.content_y1 = y + record_field(m, 3);
 }
 
 constexpr float bound_limit = 8388608.0f;  // 2^23
 
 }  // namespace
 
-F32 layer_blur_pad(Mem m) { return -floor_f32((-3.0f) * min_f32(64.0f, field(m, 18))); }
+F32 layer_blur_pad(Mem m) { return -floor_f32((-3.0f) * min_f32(64.0f, record_field(m, 18))); }
 
 int64_t bounds_union_at_depth(Mem m, int64_t level, F32 x0, F32 y0, F32 x1, F32 y1) {
   if (level < 1 || box_is_empty(x0, y0, x1, y1)) return 0;
@@ -65,10 +63,10 @@ int64_t bounds_push_layer(Mem m, int64_t level, int64_t replay_offset) {
     e.transformed = 1;
   }
   const BoundsStackEntry& b = bounds_entry(m, base);
-  F32 c0 = max_f32(b.clip_x0, field(m, 24));
-  F32 c1 = max_f32(b.clip_y0, field(m, 25));
-  F32 c2 = min_f32(b.clip_x1, field(m, 26));
-  F32 c3 = min_f32(b.clip_y1, field(m, 27));
+  F32 c0 = max_f32(b.clip_x0, record_field(m, 24));
+  F32 c1 = max_f32(b.clip_y0, record_field(m, 25));
+  F32 c2 = min_f32(b.clip_x1, record_field(m, 26));
+  F32 c3 = min_f32(b.clip_y1, record_field(m, 27));
   if (mode >= 2 && !box_is_empty(c0, c1, c2, c3)) {
     // The clip, in the parent's space, brought into the layer's space through the inverse transform.
     if (!setup_layer_transform(m, mode) || !transformed_rect_bbox(m, mode, 1, c0, c1, c2, c3)) {
@@ -129,14 +127,14 @@ int64_t bounds_pop_layer(Mem m, int64_t level) {
 }
 
 int64_t record_bounds(Mem m, int64_t kind) {
-  F32 f0 = field(m, 0), f1 = field(m, 1), f2 = field(m, 2), f3 = field(m, 3);
+  F32 f0 = record_field(m, 0), f1 = record_field(m, 1), f2 = record_field(m, 2), f3 = record_field(m, 3);
   F32 x0, y0, x1, y1;
   if (kind == 2) {
     x0 = f0;
     y0 = f1;
     x1 = f0 + f2;
     y1 = f1 + f3;
-    F32 angle = field(m, 16);
+    F32 angle = record_field(m, 16);
     if (angle != 0.0f) {
       // The axis-aligned box of the rect rotated about its centre.
       F32 s = abs_f32(sin_or_cos_f32(angle, 0));
@@ -149,7 +147,7 @@ int64_t record_bounds(Mem m, int64_t kind) {
       y1 = y0 + h;
     }
   } else {
-    F32 f18 = field(m, 18);
+    F32 f18 = record_field(m, 18);
     F32 p = 1.0f;
     if (kind == 0 || kind == 4 || kind == 10 || kind == 11)
       p = p + (f18 * 2.0f);
@@ -161,11 +159,11 @@ int64_t record_bounds(Mem m, int64_t kind) {
     y0 = f1 - p;
     x1 = (f0 + f2) + p;
     y1 = (f1 + f3) + p;
-    if ((kind == 0 || kind == 1) && field(m, 22) < 0.0f) {
-      x0 = max_f32(x0, f0 + field(m, 20));
-      y0 = max_f32(y0, f1 + field(m, 21));
-      x1 = max_f32(min_f32(x1, f0 - field(m, 22)), x0);
-      y1 = max_f32(min_f32(y1, f1 + field(m, 23)), y0);
+    if ((kind == 0 || kind == 1) && record_field(m, 22) < 0.0f) {
+      x0 = max_f32(x0, f0 + record_field(m, 20));
+      y0 = max_f32(y0, f1 + record_field(m, 21));
+      x1 = max_f32(min_f32(x1, f0 - record_field(m, 22)), x0);
+      y1 = max_f32(min_f32(y1, f1 + record_field(m, 23)), y0);
     }
   }
   const ClipState& clip = owner<ClipState>(m);
@@ -185,7 +183,7 @@ int64_t precompute_layer_bounds(Mem m, int64_t count) {
   int64_t depth = 0;
   for (I64 k = 0; k < count; k += 1) {
     __builtin_memcpy(staging(m), replay_record(m, k * 128), 128);
-    int64_t kind = i64_from_f32(field(m, 17)).v;
+    int64_t kind = i64_from_f32(record_field(m, 17)).v;
     if (kind == 8) {
       depth = (I64(depth) + 1).v;
       bounds_push_layer(m, depth, (k * 128).v);

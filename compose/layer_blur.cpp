@@ -7,8 +7,6 @@
 namespace {
 
 // ceil(v) as an integer, computed as -floor(-v).
-I64 ceil_to_i64(F32 v) { return -i64_from_f32(floor_f32(-v)); }
-I64 floor_to_i64(F32 v) { return i64_from_f32(floor_f32(v)); }
 
 F32 one_thousandth() { return 1.0f / 1000.0f; }
 

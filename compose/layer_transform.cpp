@@ -4,8 +4,7 @@
 
 namespace {
 
-F32 field(Mem m, int64_t k) { return record_field(m, I64(k)); }
-F64 wide_field(Mem m, int64_t k) { return f64_from_f32(field(m, k)); }
+F64 wide_field(Mem m, int64_t k) { return f64_from_f32(record_field(m, k)); }
 
 F64& entry(Mem m, int64_t i) { return layer_transform(m).layer_matrix[checked_index(I64(i), I64(18))]; }
 
@@ -16,7 +15,7 @@ constexpr double coordinate_clamp = 1e7;
 }  // namespace
 
 int64_t matrix_is_singular(F64 det, F64 scale) {
-  if (!f64_is_finite(det) || !f64_is_finite(scale)) return 1;
+  if (!is_finite_f64(det) || !is_finite_f64(scale)) return 1;
   F64 s = scale < F64(1.0) ? F64(1.0) : scale;
   return f64_abs(det) <= (F64(1.0) / F64(1e12)) * s ? 1 : 0;
 }
@@ -38,7 +37,7 @@ int64_t invert_affine_2x3(Mem m, F64 a, F64 b, F64 c, F64 d, F64 e, F64 f) {
   entry(m, 13) = s;
   entry(m, 14) = -((r * c) + (s * f));
   for (int64_t i = 9; i <= 14; i++)
-    if (!f32_is_finite(f32_from_f64(entry(m, i)))) return 0;
+    if (!is_finite_f32(f32_from_f64(entry(m, i)))) return 0;
   return 1;
 }
 
@@ -63,15 +62,15 @@ int64_t invert_matrix_3x3(Mem m, F64 a, F64 b, F64 c, F64 d, F64 e, F64 f, F64 g
   entry(m, 16) = ((b * g) - (a * h)) * rcp;
   entry(m, 17) = ((a * e) - (b * d)) * rcp;
   for (int64_t k = 9; k <= 17; k++)
-    if (!f64_is_finite(entry(m, k))) return 0;
+    if (!is_finite_f64(entry(m, k))) return 0;
   return 1;
 }
 
 int64_t setup_layer_transform(Mem m, int64_t mode) {
   LayerTransform& t = layer_transform(m);
   if (mode == 2) {
-    t.layer_rotation_sin = sin_or_cos_f32(field(m, 13), 0);
-    t.layer_rotation_cos = sin_or_cos_f32(field(m, 13), 1);
+    t.layer_rotation_sin = sin_or_cos_f32(record_field(m, 13), 0);
+    t.layer_rotation_cos = sin_or_cos_f32(record_field(m, 13), 1);
     return 1;
   }
   if (mode != 3 && mode != 5) return 1;
@@ -92,7 +91,7 @@ F64 matrix_row_apply(Mem m, int64_t i, F64 x, F64 y) {
 
 RotationInverseMap rotation_inverse_map(Mem m) {
   const LayerTransform& t = layer_transform(m);
-  return RotationInverseMap{field(m, 14), field(m, 15), t.layer_rotation_sin, t.layer_rotation_cos};
+  return RotationInverseMap{record_field(m, 14), record_field(m, 15), t.layer_rotation_sin, t.layer_rotation_cos};
 }
 
 AffineInverseMap affine_inverse_map(Mem m) {
@@ -130,7 +129,7 @@ int64_t bbox_add_mapped_point(Mem m, int64_t mode, int64_t inverse, F32 x, F32 y
   F32 xm, ym;
   if (mode == 2) {
     const LayerTransform& t = layer_transform(m);
-    F32 cx = field(m, 14), cy = field(m, 15);
+    F32 cx = record_field(m, 14), cy = record_field(m, 15);
     F32 dx = x - cx;
     F32 dy = y - cy;
     F32 s = inverse != 0 ? -t.layer_rotation_sin : t.layer_rotation_sin;
@@ -159,7 +158,7 @@ int64_t bbox_add_projected_point(Mem m, int64_t base, F64 x, F64 y) {
   if (w < near_w) w = near_w;
   F32 px = clamp_pm_1e7_to_f32(matrix_row_apply(m, base, x, y) / w);
   F32 py = clamp_pm_1e7_to_f32(matrix_row_apply(m, base + 3, x, y) / w);
-  if (!f32_is_finite(px) || !f32_is_finite(py)) return 0;
+  if (!is_finite_f32(px) || !is_finite_f32(py)) return 0;
   return bbox_add_point(m, px, py);
 }
 
@@ -187,7 +186,7 @@ int64_t transformed_rect_bbox(Mem m, int64_t mode, int64_t inverse, F32 x0, F32 
   F32 inf = positive_infinity();
   b = ScratchBox{inf, inf, -inf, -inf};
   if (mode == 5) {
-    if (!f32_is_finite(x0) || !f32_is_finite(y0) || !f32_is_finite(x1) || !f32_is_finite(y1)) return 0;
+    if (!is_finite_f32(x0) || !is_finite_f32(y0) || !is_finite_f32(x1) || !is_finite_f32(y1)) return 0;
     int64_t base = inverse != 0 ? 9 : 0;
     F64 X0 = f64_from_f32(x0), Y0 = f64_from_f32(y0), X1 = f64_from_f32(x1), Y1 = f64_from_f32(y1);
     if (!bbox_add_projected_edge(m, base, X0, Y1, X0, Y0)) return 0;

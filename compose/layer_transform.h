@@ -113,8 +113,6 @@ struct AffineInverseMap {
   }
 };
 
-inline bool f32_is_finite(F32 v) { return (v.bits() & 0x7F800000u) != 0x7F800000u; }
-inline bool f64_is_finite(F64 v) { return (v.bits() & 0x7FF0000000000000u) != 0x7FF0000000000000u; }
 
 // Below this w a projective point lies behind the near plane (1e-6 as the quotient 1.0 / 1e6).
 inline F64 near_plane_w() { return F64(1.0) / F64(1e6); }
@@ -125,10 +123,10 @@ struct ProjectiveInverseMap {
   bool map(F32 x, F32 y, MappedPoint& out) const {
     F64 X = f64_from_f32(x), Y = f64_from_f32(y);
     F64 w = ((i[6] * X) + (i[7] * Y)) + i[8];
-    if (!f64_is_finite(w) || w <= near_w) return false;
+    if (!is_finite_f64(w) || w <= near_w) return false;
     out.mapped_point_x = f32_from_f64((((i[0] * X) + (i[1] * Y)) + i[2]) / w);
     out.mapped_point_y = f32_from_f64((((i[3] * X) + (i[4] * Y)) + i[5]) / w);
-    return f32_is_finite(out.mapped_point_x) && f32_is_finite(out.mapped_point_y);
+    return is_finite_f32(out.mapped_point_x) && is_finite_f32(out.mapped_point_y);
   }
 };
 

@@ -136,7 +136,6 @@ void composite_mapped(Mem m, int64_t n, const Map& map, const Area& a) {
   });
 }
 
-I64 floor_to_i64(F32 v) { return i64_from_f32(floor_f32(v)); }
 
 }  // namespace
 

@@ -10,16 +10,14 @@
 
 namespace {
 
-F32 field(Mem m, int64_t k) { return record_field(m, I64(k)); }
 
-bool is_integral(F32 v) { return floor_f32(v) == v; }
 
 }  // namespace
 
 int64_t select_record_texture(Mem m) {
   if (!owner<StreamState>(m).texture_array_mode) return 0;
   TextureState& t = owner<TextureState>(m);
-  F32 i = field(m, 16);
+  F32 i = record_field(m, 16);
   if (i < 0.0f || i >= f32_from_i64(I64(t.texture_count)) || i != floor_f32(i)) return 1;
   static_assert(profile::max_array_textures <= TextureState::table_entries, "texture table too small");
   uint64_t k = checked_index(i64_from_f32(i), I64(profile::max_array_textures));
@@ -34,13 +32,15 @@ int64_t textured_record_is_valid(Mem m) {
   const TextureState& t = owner<TextureState>(m);
   if (t.current_texture_width == 0) return 0;  // the stream carries no texture
 
-  if (field(m, 18) > 255.0f) return 0;                           // flags
-  if (field(m, 19) < 0.0f || field(m, 19) > 4.0f) return 0;      // wrap mode
+  if (record_field(m, 18) > 255.0f) return 0;                           // flags
+  if (record_field(m, 19) < 0.0f || record_field(m, 19) > 4.0f) return 0;      // wrap mode
   for (int64_t k = 18; k < 24; k++)
-    if (!is_integral(field(m, k))) return 0;
-  if (field(m, 20) < 0.0f || field(m, 21) < 0.0f || field(m, 22) < 1.0f || field(m, 23) < 1.0f) return 0;
-  if (field(m, 20) + field(m, 22) > f32_from_i64(I64(t.current_texture_width)) ||
-      field(m, 21) + field(m, 23) > f32_from_i64(I64(t.current_texture_height)))
+    if (!is_integral_f32(record_field(m, k))) return 0;
+  if (record_field(m, 20) < 0.0f || record_field(m, 21) < 0.0f || record_field(m, 22) < 1.0f ||
+      record_field(m, 23) < 1.0f)
+    return 0;
+  if (record_field(m, 20) + record_field(m, 22) > f32_from_i64(I64(t.current_texture_width)) ||
+      record_field(m, 21) + record_field(m, 23) > f32_from_i64(I64(t.current_texture_height)))
     return 0;
   return 1;
 }

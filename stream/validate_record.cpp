@@ -10,9 +10,7 @@
 
 namespace {
 
-F32 field(Mem m, int64_t k) { return record_field(m, I64(k)); }
 
-bool is_integral(F32 v) { return floor_f32(v) == v; }
 
 // Bytes 112..127, the packed part of the clip block, are all zero.
 bool packed_clip_is_zero(Mem m) {
@@ -38,12 +36,12 @@ int64_t validate_record(Mem m) {
   const StreamState& s = owner<StreamState>(m);
 
   for (int64_t k = 0; k < 28; k++) {
-    F32 v = field(m, k);
+    F32 v = record_field(m, k);
     if (!is_finite_f32(v) || abs_f32(v) > max_field_magnitude) return 1;
   }
 
-  F32 kind_field = field(m, 17);
-  if (kind_field < 0.0f || kind_field > 13.0f || !is_integral(kind_field)) return 1;
+  F32 kind_field = record_field(m, 17);
+  if (kind_field < 0.0f || kind_field > 13.0f || !is_integral_f32(kind_field)) return 1;
   int64_t kind = i64_from_f32(kind_field).v;  // -0.0 is kind 0
 
   // A stream without a mask atlas (legacy) holds triangles only, without a clip block.
@@ -51,13 +49,14 @@ int64_t validate_record(Mem m) {
 
   if (kind == 7 && textured_record_is_valid(m) != 1) return 1;
 
-  if (field(m, 2) < 0.0f || field(m, 3) < 0.0f || field(m, 18) < 0.0f) return 1;
-  if (kind != 6 && kind != 8 && kind != 9 && kind != 12 && (field(m, 2) == 0.0f || field(m, 3) == 0.0f)) return 1;
-  if (kind != 2 && kind != 3 && field(m, 16) < 0.0f) return 1;
+  if (record_field(m, 2) < 0.0f || record_field(m, 3) < 0.0f || record_field(m, 18) < 0.0f) return 1;
+  if (kind != 6 && kind != 8 && kind != 9 && kind != 12 && (record_field(m, 2) == 0.0f || record_field(m, 3) == 0.0f))
+    return 1;
+  if (kind != 2 && kind != 3 && record_field(m, 16) < 0.0f) return 1;
 
-  if (kind == 8 && field(m, 19) == 5.0f) {
+  if (kind == 8 && record_field(m, 19) == 5.0f) {
     // A projective layer keeps its third matrix row in fields 8..10; only the opacity is a colour value.
-    F32 opacity = field(m, 11);
+    F32 opacity = record_field(m, 11);
     if (opacity < 0.0f || opacity > 1.0f) return 1;
   } else if (!color_is_premultiplied(m, 8)) {
     return 1;
@@ -66,31 +65,31 @@ int64_t validate_record(Mem m) {
 
   switch (kind) {
     case 1:  // box shadow: a cut-out box needs a positive height too
-      if (field(m, 22) > 0.0f && !(field(m, 23) > 0.0f)) return 1;
+      if (record_field(m, 22) > 0.0f && !(record_field(m, 23) > 0.0f)) return 1;
       break;
     case 2:  // mask image
       if (s.mask_atlas_width == 0) return 1;
-      if (!(field(m, 19) > 0.0f)) return 1;
+      if (!(record_field(m, 19) > 0.0f)) return 1;
       for (int64_t k = 20; k < 24; k++)
-        if (field(m, k) < 0.0f) return 1;
+        if (record_field(m, k) < 0.0f) return 1;
       break;
     case 4:  // vertical-gradient rectangle: the bottom colour
       if (!color_is_premultiplied(m, 20)) return 1;
       break;
     case 6:  // triangle: antialiasing bits 0..7
-      if (field(m, 16) > 7.0f || !is_integral(field(m, 16))) return 1;
+      if (record_field(m, 16) > 7.0f || !is_integral_f32(record_field(m, 16))) return 1;
       break;
     case 10:  // border decoration: dash or period and gap or dash length
-      if (!(field(m, 20) > 0.0f) || !(field(m, 21) > 0.0f)) return 1;
+      if (!(record_field(m, 20) > 0.0f) || !(record_field(m, 21) > 0.0f)) return 1;
       break;
     case 11:  // gradient: a radial gradient needs both radii positive
-      if (field(m, 22) < 0.0f) return 1;
-      if (field(m, 22) > 0.0f && !(field(m, 23) > 0.0f)) return 1;
+      if (record_field(m, 22) < 0.0f) return 1;
+      if (record_field(m, 22) > 0.0f && !(record_field(m, 23) > 0.0f)) return 1;
       break;
     case 13:  // backdrop filter
       if (!s.feature_level_5) return 1;
-      if (field(m, 18) != 0.0f && field(m, 18) != 1.0f) return 1;
-      if (!(field(m, 19) > 0.0f)) return 1;
+      if (record_field(m, 18) != 0.0f && record_field(m, 18) != 1.0f) return 1;
+      if (!(record_field(m, 19) > 0.0f)) return 1;
       break;
     case 8:
       return validate_begin_layer_record(m);

@@ -9,8 +9,6 @@
 // Largest magnitude of a record field or payload value (exact in float32).
 constexpr float max_field_magnitude = 1000000.0f;
 
-// Finite: the exponent bits are not all ones (twice the bit pattern, modulo 2^32, below 0xFF000000).
-inline bool is_finite_f32(F32 x) { return uint32_t(x.bits() << 1) < 0xFF000000u; }
 
 // 0 valid, 1 invalid. The rules run in a fixed order and the first that fails decides.
 int64_t validate_record(Mem m);

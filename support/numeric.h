@@ -8,6 +8,8 @@
 //   convert.h                f32_from_i64, f64_from_i64, f64_from_f32, f32_from_f64, and the exact
 //                            i64_from_f32 / i64_from_f64 that trap unless integral and in range.
 //   bounds.h                 checked_index, check_byte_range.
+//   float_class.h            is_finite_f32, is_finite_f64, is_integral_f32, ceil_f32, floor_to_i64,
+//                            ceil_to_i64.
 //   scalar.h                 f32_from_bits, clamp_unit, min_f32, max_f32, abs_f32, lerp_f32, floor_f32,
 //                            min_i64, max_i64.
 // record_field (record_field.h) and the half-float codec (half_float.h) are included separately.
@@ -18,4 +20,5 @@
 #include "support/f64.h"
 #include "support/float_memory.h"
 #include "support/i64.h"
+#include "support/float_class.h"
 #include "support/scalar.h"
