@@ -2,7 +2,6 @@
 # for unit tests. One concern per file.
 set(VOSH_TASK_SOURCES
   stream/task_main.cpp
-  stream/pending_blocks.cpp
   stream/state/work_budget.cpp
   stream/read_record.cpp
   stream/validate_record.cpp
@@ -21,7 +20,13 @@ set(VOSH_TASK_SOURCES
   stream/texture_block.cpp
   compose/clip.cpp
   stream/execute_record.cpp
+  shapes/record_box.cpp
   shapes/shape_record.cpp
+  shapes/rounded_rect_rows.cpp
+  shapes/triangle_rows.cpp
+  shapes/shape_pixel.cpp
+  shapes/rounded_rect_pixel.cpp
+  shapes/triangle_pixel.cpp
   stream/replay.cpp
   compose/begin_layer.cpp
   compose/end_layer.cpp

@@ -11,8 +11,6 @@
 
 namespace {
 
-
-
 BoundsStackEntry& bounds_entry(Mem m, int64_t level) {
   return owner<BoundsState>(m).stack.entry[layer_index(level)];
 }

@@ -17,3 +17,9 @@ inline void load_record_fields(Mem m, RecordFields& r) {
 struct Rgba {
   F32 r, g, b, a;
 };
+
+// Colour 1 scaled by three factors, each product taken left to right.
+inline Rgba record_color(const RecordFields& f, F32 f1, F32 f2, F32 cov) {
+  return Rgba{((f.f[8] * f1) * f2) * cov, ((f.f[9] * f1) * f2) * cov, ((f.f[10] * f1) * f2) * cov,
+              ((f.f[11] * f1) * f2) * cov};
+}

@@ -142,23 +142,3 @@ struct TriangleShader {
     return (c0 * c1) * c2;
   }
 };
-
-// 1 or 0: whether p lies on the side of the line a-b where the reference vertex r lies.
-inline F32 edge_test_hard(F32 px, F32 py, F32 ax, F32 ay, F32 bx, F32 by, F32 rx, F32 ry) {
-  TriangleEdge e;
-  e.prepare_hard(ax, ay, bx, by, rx, ry);
-  return e.at(e.row(py), px);
-}
-
-// Coverage by the edge a-b antialiased over one pixel; beyond the ends of the edge it is hard.
-inline F32 edge_coverage_aa(F32 px, F32 py, F32 ax, F32 ay, F32 bx, F32 by, F32 rx, F32 ry) {
-  TriangleEdge e;
-  e.prepare_aa(ax, ay, bx, by, rx, ry);
-  return e.at(e.row(py), px);
-}
-
-inline F32 triangle_coverage(F32 px, F32 py, F32 x0, F32 y0, F32 x1, F32 y1, F32 x2, F32 y2, int64_t aa_bits) {
-  TriangleShader t;
-  t.prepare(x0, y0, x1, y1, x2, y2, aa_bits);
-  return t.coverage(t.row(py), px);
-}

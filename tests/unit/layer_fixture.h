@@ -24,7 +24,12 @@ struct Rect {
 struct LayerFixture {
   Mem m;
 
-  LayerFixture(int64_t width, int64_t height, int64_t feature_level = 1) : m(hosted::fresh_memory()) {
+  LayerFixture(int64_t width, int64_t height, int64_t feature_level = 1)
+      : LayerFixture(hosted::fresh_memory(), width, height, feature_level) {}
+
+  // Over a memory in use: its small state is cleared (the bulk stores keep their bytes).
+  LayerFixture(Mem memory, int64_t width, int64_t height, int64_t feature_level) : m(memory) {
+    memset(m.base, 0, layout::state_block_bytes);
     StreamState& s = owner<StreamState>(m);
     s.family_flag = 1;
     s.feature_level_2 = feature_level >= 2;

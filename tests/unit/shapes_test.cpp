@@ -2,7 +2,7 @@
 // range search, against values worked out by hand from their formulas.
 #include "shapes/rounded_rect.h"
 #include "shapes/shape_record.h"
-#include "shapes/triangle.h"
+#include "shapes/triangle_pixel.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
 

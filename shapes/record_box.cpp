@@ -1,0 +1,49 @@
+#include "shapes/record_box.h"
+
+#include "compose/layer_stack.h"
+
+int64_t pixel_lower_bound(F32 coord, int64_t lo, int64_t hi) {
+  I64 l = lo, h = hi;
+  while (l < h) {
+    I64 mid = l + (h - l) / 2;
+    if (f32_from_i64(mid) + 0.5f < coord)
+      l = mid + 1;
+    else
+      h = mid;
+  }
+  return l.v;
+}
+
+RecordBox padded_record_box(const RecordFields& f, int64_t kind) {
+  F32 p;
+  if (kind == 1)
+    p = (f.f[18] * 3.0f) + 1.0f;
+  else if (kind == 2)
+    p = 0.0f;
+  else if (kind == 3 || kind == 5 || kind == 6 || kind == 7)
+    p = 1.0f;
+  else
+    p = 1.0f + (f.f[18] * 2.0f);
+  RecordBox b;
+  b.x0 = f.f[0] - p;
+  b.y0 = f.f[1] - p;
+  b.x1 = b.x0 + (f.f[2] + 2.0f * p);
+  b.y1 = b.y0 + (f.f[3] + 2.0f * p);
+  if ((kind == 0 || kind == 1) && f.f[22] < 0.0f) {
+    b.x0 = max_f32(b.x0, f.f[0] + f.f[20]);
+    b.y0 = max_f32(b.y0, f.f[1] + f.f[21]);
+    b.x1 = min_f32(b.x1, f.f[0] - f.f[22]);
+    b.y1 = min_f32(b.y1, f.f[1] + f.f[23]);
+  }
+  return b;
+}
+
+PixelRange record_pixel_range(Mem m, const RecordFields& f, int64_t kind) {
+  RecordBox b = padded_record_box(f, kind);
+  const LayerStack& ls = owner<LayerStack>(m);
+  int64_t depth = layer_index(ls.layer_depth);
+  int64_t lx0 = ls.layer_rect_x0[depth], lx1 = ls.layer_rect_x1[depth];
+  int64_t ly0 = ls.layer_rect_y0[depth], ly1 = ls.layer_rect_y1[depth];
+  return PixelRange{pixel_lower_bound(b.x0, lx0, lx1), pixel_lower_bound(b.x1, lx0, lx1),
+                    pixel_lower_bound(b.y0, ly0, ly1), pixel_lower_bound(b.y1, ly0, ly1)};
+}

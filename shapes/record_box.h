@@ -1,0 +1,19 @@
+// The pixels a shape record visits: its padded record box (cut by the clip box of kinds 0 and 1),
+// clamped to the current layer rect as a range of pixel centres.
+#pragma once
+#include <stdint.h>
+#include "shapes/pixel_runs.h"
+#include "shapes/record_fields.h"
+#include "support/mem.h"
+
+// The smallest i in [lo, hi) whose pixel centre i + 0.5 is >= coord; hi when there is none.
+int64_t pixel_lower_bound(F32 coord, int64_t lo, int64_t hi);
+
+// The padded record box x0, y0, x1, y1 of a record of the kind.
+struct RecordBox {
+  F32 x0, y0, x1, y1;
+};
+RecordBox padded_record_box(const RecordFields& f, int64_t kind);
+
+// The visited pixels of the current record in the current layer rect (read at the current depth).
+PixelRange record_pixel_range(Mem m, const RecordFields& f, int64_t kind);

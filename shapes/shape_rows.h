@@ -1,0 +1,12 @@
+// The row loops of each drawn shape kind: the record's visited pixels (already charged) shaded row by
+// row into the current target, with the bytes of the per-pixel path. f holds the record's fields.
+#pragma once
+#include <stdint.h>
+#include "shapes/pixel_runs.h"
+#include "shapes/record_fields.h"
+#include "support/mem.h"
+
+// Kinds 0 and 4.
+void draw_rounded_rect_rows(Mem m, const PixelRange& r, const RecordFields& f, int64_t kind);
+// Kind 6.
+void draw_triangle_rows(Mem m, const PixelRange& r, const RecordFields& f);
