@@ -115,6 +115,26 @@ class MagicStreamShapes(unittest.TestCase):
         s.add(rec)
         R.output(s.to_bytes())  # the same byte is valid in the S family
 
+    def test_wide_rect_with_border_takes_the_interior_run(self):
+        # A 300 x 20 rect with radii 6, border 2 of colour (0, 0, 0.5, 0.5), fill (0.25, 0, 0, 0.5),
+        # softness 0. Row 10 (y relative to the centre 0.5): at columns 0 and 1 the distance is -0.5 and
+        # -1.5, the border's inner distance 1.5 and 0.5, so fill coverage 1 and border coverage 1; k = 0.5
+        # (border alpha 0.5, scale 1), no pull-in, fill 1 * (1 - 0.5) = 0.5: linear (0.125, 0, 0.5, 0.75),
+        # bytes (99, 0, 188, 191). From column 2 on the border's inner distance is -0.5 or less: pure fill,
+        # (137, 0, 0, 128), up to column 297; columns 298 and 299 mirror 0 and 1. Row 1 lies 1.5 inside the
+        # top edge: the border colour all along its straight part.
+        from vstream import Record
+        rec = Record(kind="rounded_rect", rect=(0, 0, 300, 20), radii=(6, 6, 6, 6), color1=HALF_RED,
+                     color2=(0.0, 0.0, 0.5, 0.5), fields={16: 2, 19: 1})
+        s = Stream("VSS1", width=300, height=20)
+        s.add(rec)
+        px = pixels(R.output(s.to_bytes()), 300)
+        border, fill = (99, 0, 188, 191), (137, 0, 0, 128)
+        row = px[10 * 300:11 * 300]
+        self.assertEqual(row[:2] + row[-2:], [border] * 4)
+        self.assertEqual(set(row[2:-2]), {fill})
+        self.assertEqual(set(px[300 + 6:300 + 294]), {border})
+
     def test_no_op_draws_nothing(self):
         from vstream import Record
         s = Stream("VSS1", width=4, height=1)
