@@ -27,6 +27,7 @@ set(VOSH_TASK_SOURCES
   shapes/shape_pixel.cpp
   shapes/rounded_rect_pixel.cpp
   shapes/triangle_pixel.cpp
+  shapes/color_ramp.cpp
   stream/replay.cpp
   compose/begin_layer.cpp
   compose/end_layer.cpp
