@@ -75,50 +75,30 @@ struct ShapeRandom {
     }
   }
 
-  // Stages a random valid record of the kind in a w x h frame with a random clip and decodes its clip;
-  // false when the record came out invalid (the case is skipped).
-  bool shape_record(Mem m, int64_t kind, int64_t w, int64_t h) {
+  // A rect for a record of the kind in a w x h frame, staged with its kind in fields 0..3 and 17: wide
+  // enough to take the row runs most of the time, placed with fractional positions across the frame.
+  // Returns the staged record, whose clip block is the no-clip default.
+  StagedRecord rect_record(Mem m, int64_t kind, int64_t w, int64_t h) {
     StagedRecord r(m);
     float rw = below(4) == 0 ? range(0.5f, 12.0f) : range(12.0f, float(w) * 1.2f);
     float rh = below(4) == 0 ? range(0.5f, 12.0f) : range(8.0f, float(h) * 1.2f);
     float x = coord(-rw * 0.3f, float(w) - rw * 0.6f), y = coord(-rh * 0.3f, float(h) - rh * 0.6f);
     r.set(0, x).set(1, y).set(2, rw).set(3, rh).set(17, float(kind));
-    float half = (rw < rh ? rw : rh) * 0.5f;
-    if (kind == 0 || kind == 4) {
-      for (int c = 4; c < 8; c++) r.set(c, radius(half * 1.2f));
-      color(r, 8);
-      color(r, 12);
-      if (below(3)) r.set(16, below(2) ? range(0.0f, 3.0f) : range(0.0f, half));
-      float soft[] = {0.0f, 0.25f, 0.5f, range(0.0f, 4.0f)};
-      r.set(18, soft[below(4)]);
-      float scale[] = {0.0f, 0.5f, 1.0f, range(0.0f, 2.0f)};
-      r.set(19, scale[below(4)]);
-      if (kind == 4) {
-        color(r, 20);
-      } else {
-        switch (below(4)) {
-          case 0:  // a clip box of the visited pixels
-            r.set(20, coord(-5.0f, rw * 0.5f)).set(21, coord(-5.0f, rh * 0.5f));
-            r.set(22, -coord(rw * 0.4f, rw + 5.0f)).set(23, coord(rh * 0.4f, rh + 5.0f));
-            break;
-          case 1:  // a slant
-            r.set(20, range(-1.0f, 1.0f)).set(22, 0.0f).set(23, -1.0f);
-            break;
-          case 2:  // per-side widths
-            for (int s = 20; s < 24; s++) r.set(s, below(3) ? range(0.0f, 6.0f) : 0.0f);
-            break;
-          default:
-            break;
-        }
-      }
-    } else if (kind == 6) {
-      for (int c : {4, 5, 6, 7, 20, 21}) r.set(c, (c == 5 || c == 7 || c == 21) ? coord(y - 10.0f, y + rh + 10.0f)
-                                                                               : coord(x - 10.0f, x + rw + 10.0f));
-      color(r, 8);
-      r.set(16, float(below(8)));
-    }
-    clip(r, x, y, rw, rh);
-    if (validate_record(m) != 0) return false;
-    return decode_record_clip(m) == 0;
+    return r;
+  }
+
+  // Field k of a staged record.
+  static float get(const StagedRecord& r, int k) {
+    float v;
+    memcpy(&v, staging(r.m) + 4 * k, 4);
+    return v;
+  }
+
+  // A random clip block around the staged record's rect, then validation and clip decoding as
+  // execution does them: false when the record came out invalid (the case is skipped).
+  bool finish(StagedRecord& r) {
+    clip(r, get(r, 0), get(r, 1), get(r, 2), get(r, 3));
+    if (validate_record(r.m) != 0) return false;
+    return decode_record_clip(r.m) == 0;
   }
 };

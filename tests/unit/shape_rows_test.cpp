@@ -1,116 +1,61 @@
-// The row loops of the shape renderer (interior runs, uniform runs, narrowed triangle columns, the
-// column searches and the resolved targets) against the per-pixel path: many random records of every
-// drawn kind, wide enough to take the runs, with fractional positions, radii of both signs, slants,
-// per-side borders and clips of both families, drawn into the framebuffer and into ordinary and
-// additive planes. Both paths start from the same target bytes and budget; the bytes and the charge
-// must be identical.
-#include <stdio.h>
-#include <string.h>
-
-#include <vector>
-
-#include "shapes/shape_pixel.h"
-#include "shapes/shape_record.h"
-#include "tests/unit/layer_fixture.h"
-#include "tests/unit/shape_random.h"
+// The row loops of rounded rectangles, vertical-gradient rectangles and triangles (interior runs,
+// uniform runs, narrowed triangle columns, the column searches and the resolved targets) against the
+// per-pixel path, over random records with fractional positions, radii of both signs, slants, per-side
+// borders and clips of both families, in the framebuffer and in ordinary and additive planes.
+#include "tests/unit/shape_compare.h"
 
 namespace {
 
-// The bytes a record can change: the frame, and the plane store up to the highest plane in use.
-struct Snapshot {
-  std::vector<uint8_t> frame, planes;
-  int64_t used;
-};
-
-Snapshot take(const LayerFixture& f, int64_t w, int64_t h) {
-  Snapshot s;
-  const uint8_t* fb = f.m.base + layout::framebuffer;
-  s.frame.assign(fb, fb + 4 * w * h);
-  const uint8_t* ps = plane_store_base(f.m);
-  s.planes.assign(ps, ps + 16 * f.top());
-  s.used = f.used();
-  return s;
-}
-
-void restore(const LayerFixture& f, const Snapshot& s) {
-  memcpy(f.m.base + layout::framebuffer, s.frame.data(), s.frame.size());
-  memcpy(plane_store_base(f.m), s.planes.data(), s.planes.size());
-  f.set_used(s.used);
-}
-
-bool same(const Snapshot& a, const Snapshot& b) {
-  return a.used == b.used && a.frame == b.frame && a.planes == b.planes;
-}
-
-// Fills the frame (and the plane of an open layer) with content the blends read: uniform stretches
-// (where the framebuffer's memo applies) broken by noise.
-void fill_targets(const LayerFixture& f, ShapeRandom& rnd, int64_t w, int64_t h) {
-  uint8_t* fb = f.m.base + layout::framebuffer;
-  uint32_t fill = rnd.u32();
-  for (int64_t i = 0; i < w * h; i++) {
-    uint32_t v = rnd.below(6) == 0 ? rnd.u32() : fill;
-    if (rnd.below(64) == 0) fill = rnd.u32();
-    memcpy(fb + 4 * i, &v, 4);
-  }
-  float* p = reinterpret_cast<float*>(plane_store_base(f.m));
-  for (int64_t i = 0; i < f.top(); i++) {
-    float a = rnd.unit();
-    for (int k = 0; k < 3; k++) p[4 * i + k] = a * rnd.unit();
-    p[4 * i + 3] = a;
-  }
-}
-
-int compare_kind(int64_t kind, int cases) {
-  ShapeRandom rnd(0x5EED0000u + uint32_t(kind));
-  Mem memory = hosted::fresh_memory();
-  int mismatches = 0, drawn = 0, skipped = 0;
-  for (int n = 0; n < cases; n++) {
-    int64_t w = 40 + rnd.below(260), h = 20 + rnd.below(120);
-    LayerFixture f(memory, w, h, 5);
-    StreamState& st = owner<StreamState>(f.m);
-    st.family_flag = rnd.below(2);
-    st.mask_atlas_width = st.mask_atlas_height = 1;  // a stream with a magic: clip blocks allowed
-    int64_t target = rnd.below(3);  // framebuffer, ordinary plane, additive plane
-    if (target > 0) {
-      StagedRecord l = f.layer(0.5f);
-      if (target == 2) l.set(16, 1.0f);
-      float x0 = float(rnd.below(uint32_t(w / 8)));
-      float y0 = float(rnd.below(uint32_t(h / 8)));
-      float x1 = float(w - rnd.below(8));
-      float y1 = float(h - rnd.below(8));
-      l.clip_rect(x0, y0, x1, y1);
-      CHECK_EQ(f.open(0), 0);
+bool rect_or_triangle(ShapeRandom& rnd, Mem m, int64_t kind, int64_t w, int64_t h) {
+  StagedRecord r = rnd.rect_record(m, kind, w, h);
+  float x = ShapeRandom::get(r, 0), y = ShapeRandom::get(r, 1);
+  float rw = ShapeRandom::get(r, 2), rh = ShapeRandom::get(r, 3);
+  float half = (rw < rh ? rw : rh) * 0.5f;
+  if (kind == 0 || kind == 4) {
+    for (int c = 4; c < 8; c++) r.set(c, rnd.radius(half * 1.2f));
+    rnd.color(r, 8);
+    rnd.color(r, 12);
+    if (rnd.below(3)) r.set(16, rnd.below(2) ? rnd.range(0.0f, 3.0f) : rnd.range(0.0f, half));
+    float soft[] = {0.0f, 0.25f, 0.5f, rnd.range(0.0f, 4.0f)};
+    r.set(18, soft[rnd.below(4)]);
+    float scale[] = {0.0f, 0.5f, 1.0f, rnd.range(0.0f, 2.0f)};
+    r.set(19, scale[rnd.below(4)]);
+    if (kind == 4) {
+      rnd.color(r, 20);
+    } else {
+      switch (rnd.below(4)) {
+        case 0:  // a clip box of the visited pixels
+          r.set(20, rnd.coord(-5.0f, rw * 0.5f)).set(21, rnd.coord(-5.0f, rh * 0.5f));
+          r.set(22, -rnd.coord(rw * 0.4f, rw + 5.0f)).set(23, rnd.coord(rh * 0.4f, rh + 5.0f));
+          break;
+        case 1:  // a slant
+          r.set(20, rnd.range(-1.0f, 1.0f)).set(22, 0.0f).set(23, -1.0f);
+          break;
+        case 2:  // per-side widths
+          for (int s = 20; s < 24; s++) r.set(s, rnd.below(3) ? rnd.range(0.0f, 6.0f) : 0.0f);
+          break;
+        default:
+          break;
+      }
     }
-    fill_targets(f, rnd, w, h);
-    if (!rnd.shape_record(f.m, kind, w, h)) {
-      skipped++;
-      continue;
+  } else if (kind == 6) {
+    for (int c : {4, 5, 6, 7, 20, 21}) {
+      bool vertical = c == 5 || c == 7 || c == 21;
+      r.set(c, vertical ? rnd.coord(y - 10.0f, y + rh + 10.0f) : rnd.coord(x - 10.0f, x + rw + 10.0f));
     }
-    if (rnd.below(16) == 0) f.set_used(budget_cap - rnd.below(uint32_t(w * h)));  // charges near the cap
-    Snapshot before = take(f, w, h);
-    int64_t fast = draw_shape_record(f.m, kind);
-    Snapshot after_fast = take(f, w, h);
-    restore(f, before);
-    int64_t plain = draw_shape_record_per_pixel(f.m, kind);
-    Snapshot after_plain = take(f, w, h);
-    if (fast != plain || !same(after_fast, after_plain)) {
-      if (mismatches++ < 5)
-        fprintf(stderr, "kind %lld case %d (%lld x %lld, target %lld) differs\n", (long long)kind, n, (long long)w,
-                (long long)h, (long long)target);
-    }
-    if (after_plain.frame != before.frame || after_plain.planes != before.planes) drawn++;
+    rnd.color(r, 8);
+    r.set(16, float(rnd.below(8)));
   }
-  // The cases must draw something, or the comparison proves nothing.
-  printf("kind %lld: %d cases, %d skipped as invalid, %d drew\n", (long long)kind, cases, skipped, drawn);
-  CHECK(drawn > cases / 3);
-  return mismatches;
+  return rnd.finish(r);
 }
 
 }  // namespace
 
 int main() {
-  CHECK_EQ(compare_kind(0, 800), 0);
-  CHECK_EQ(compare_kind(4, 400), 0);
-  CHECK_EQ(compare_kind(6, 800), 0);
+  for (int64_t kind : {0, 4, 6}) {
+    int cases = kind == 4 ? 400 : 800;
+    auto gen = [kind](ShapeRandom& rnd, Mem m, int64_t w, int64_t h) { return rect_or_triangle(rnd, m, kind, w, h); };
+    CHECK_EQ(shape_compare::compare_paths(kind, cases, 0x5EED0000u + uint64_t(kind), gen), 0);
+  }
   return check::summary();
 }
