@@ -74,7 +74,7 @@ int main() {
   LayerStack& ls = owner<LayerStack>(m);
   int mismatches = 0, ops = 0, kinds[3] = {0, 0, 0};
   std::vector<uint8_t> reference, work;
-  for (int round = 0; round < 4000; round++) {
+  for (int round = 0; round < 16000; round++) {
     int64_t w = from(1, 48), h = from(1, 5);
     memset(&ls, 0, sizeof ls);
     ls.layer_rect_x1[0] = w;
@@ -149,7 +149,7 @@ int main() {
     });
   }
   CHECK_EQ(mismatches, 0);
-  for (int k : kinds) CHECK(k > 1000);
+  for (int k : kinds) CHECK(k > 4000);
   printf("%d operations\n", ops);
   return check::summary();
 }

@@ -282,12 +282,12 @@ void compare(const Scene& s, Totals& t) {
 int main() {
   Mem m = hosted::fresh_memory();
   Totals t;
-  for (int round = 0; round < 5000; round++) compare(random_scene(m), t);
+  for (int round = 0; round < 12000; round++) compare(random_scene(m), t);
   CHECK_EQ(t.mismatches, 0);
   // The draw reaches every mode with something drawn, and budgets that refuse.
   CHECK(t.drawn > t.cases / 3);
-  for (int mode : {0, 1, 2, 3, 5}) CHECK(t.drawn_by_mode[mode] > 100);
-  CHECK(t.refused > 20);
+  for (int mode : {0, 1, 2, 3, 5}) CHECK(t.drawn_by_mode[mode] > 300);
+  CHECK(t.refused > 50);
   printf("%d layers, %d drew, %d refused\n", t.cases, t.drawn, t.refused);
   return check::summary();
 }
