@@ -1,7 +1,9 @@
 // The pieces of layer compositing that the per-pixel loops share, resolved once per layer: the
-// closing layer's plane as a source, its radial mask, and the weight of a destination pixel centre.
+// closing layer's plane as a source, its radial mask, the resolved target, and the walk over the
+// composite area that weighs every destination pixel centre.
 #pragma once
 #include <stdint.h>
+#include "compose/blend.h"
 #include "compose/clip.h"
 #include "compose/layer_stack.h"
 #include "compose/plane_store.h"
@@ -32,15 +34,6 @@ inline RadialMask radial_mask_of_record(Mem m) {
   bool on = !(record_field(m, 19) == 1.0f || outer <= 0.0f);
   return RadialMask{on, record_field(m, 4), record_field(m, 5), (inner + outer) * 0.5f,
                     max_f32(outer - inner, 1.0f)};
-}
-
-// The weight of the destination pixel centre (cx, cy): opacity * (clip coverage * mask weight). With
-// Masked false the mask weight is 1, and c * 1 is c.
-template <bool Masked>
-inline F32 composite_weight(const ClipState& clip, const RadialMask& mask, F32 opacity, F32 cx, F32 cy) {
-  F32 c = clip_coverage_at(clip, cx, cy);
-  F32 w = Masked ? mask.weight(cx, cy) : F32(1.0f);
-  return opacity * (c * w);
 }
 
 // The plane of the layer at depth n as a source of pixels, read pixel for pixel; Clamped (the
@@ -84,4 +77,60 @@ inline void composite_sample(const Target& t, int64_t d, const uint8_t* p, F32 w
   using S = PlaneSource<Clamped>;
   F32 r = S::channel(p, 0), g = S::channel(p, 1), b = S::channel(p, 2), a = S::channel(p, 3);
   t.blend(d, r * weight, g * weight, b * weight, a * weight);
+}
+
+// The area composite_layer walks: frame pixels x0 <= x < x1, y0 <= y < y1.
+struct CompositeArea {
+  int64_t x0, y0, x1, y1;
+};
+
+// The closing layer's additive flag as a type: its channels are read clamped to [0, 1].
+template <bool C>
+struct Clamping {
+  static constexpr bool value = C;
+};
+
+// Calls f(t, Clamping<c>{}) with the resolved current target t and c the additive flag of the closing
+// layer at depth n.
+template <class F>
+inline void with_composite_target(Mem m, int64_t n, F&& f) {
+  bool clamped = owner<LayerStack>(m).layer_additive[layer_index(n)] != 0;
+  with_blend_target(m, [&](const auto& t) {
+    if (clamped)
+      f(t, Clamping<true>{});
+    else
+      f(t, Clamping<false>{});
+    return int64_t(0);
+  });
+}
+
+template <bool Masked, class Target, class Rows>
+inline void walk_composite_rows(const Target& t, const ClipState& clip, const RadialMask& mask, F32 opacity,
+                                const CompositeArea& a, const Rows& rows) {
+  for (int64_t y = a.y0; y < a.y1; y++) {
+    F32 cy = f32_from_i64(I64(y)) + 0.5f;
+    ClipRow coverage = clip_row(clip, cy);
+    auto draw = rows(y);
+    int64_t d = t.element(a.x0, y);
+    for (int64_t x = a.x0; x < a.x1; x++, d += 4) {
+      F32 cx = f32_from_i64(I64(x)) + 0.5f;
+      F32 weight = opacity * (coverage.at(cx) * (Masked ? mask.weight(cx, cy) : F32(1.0f)));
+      if (weight <= 0.0f) continue;
+      draw(d, x, cx, cy, weight);
+    }
+  }
+}
+
+// The walk over a composite area, rows top to bottom, each left to right: the weight of every
+// destination pixel centre (cx, cy), opacity * (clip coverage * mask weight) with the product of
+// coverage and mask first (a mask weight of 1 where there is no mask), and for those of positive
+// weight draw(d, x, cx, cy, weight), d the pixel's element index in the resolved target t. rows(y)
+// gives the draw of row y.
+template <class Target, class Rows>
+inline void walk_composite_area(const Target& t, const ClipState& clip, const RadialMask& mask, F32 opacity,
+                                const CompositeArea& a, const Rows& rows) {
+  if (mask.on)
+    walk_composite_rows<true>(t, clip, mask, opacity, a, rows);
+  else
+    walk_composite_rows<false>(t, clip, mask, opacity, a, rows);
 }

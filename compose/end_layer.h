@@ -12,8 +12,14 @@
 // singular transform), 1 failed (budget refused, or the blur failed).
 int64_t composite_layer(Mem m, int64_t n);
 
+// composite_layer with its area drawn pixel by pixel through composite_layer_pixel instead of the
+// loops that resolve target, source, clip row, mask and map once: the same bytes, charges and status.
+int64_t composite_layer_by_pixel(Mem m, int64_t n);
+
 // One destination pixel (x, y) of composite_layer, with the layer's begin-layer record current and
-// its clip decoded (for a transformed mode, its transform set up). Returns 0.
+// its clip decoded (for a transformed mode, its transform set up): its weight from the clip coverage,
+// radial_mask_weight and the opacity, the plane read through the plane-store loads (or mapped and
+// read bilinearly) and blend_into_target. Returns 0.
 int64_t composite_layer_pixel(Mem m, int64_t n, int64_t mode, int64_t x, int64_t y);
 
 // The radial mask of the current begin-layer record at a point: 0 inside the inner radius (field 6),

@@ -6,8 +6,6 @@
 
 namespace {
 
-// ceil(v) as an integer, computed as -floor(-v).
-
 F32 one_thousandth() { return 1.0f / 1000.0f; }
 
 // The bytes [offset, offset + 16 * pixels) of the plane store as a pointer; outside the store traps.
@@ -209,6 +207,83 @@ int64_t blur_pass_1d(Mem m, int64_t src, int64_t dst, int64_t w, int64_t h, int6
   F32 corrected = sqrt_f32((sigma * sigma) - (((scale * scale) - 1.0f) / 4.0f)) / scale;
   int64_t n = build_gaussian_taps(m, corrected);
   if (n < 1 || n > max_blur_taps) return 1;
+  if (charge_work_budget(m, I64(w) * h, I64(1) + I64(4) * (n - 1))) return 1;
+  // Rows of w pixels 16 bytes apart, or columns of h pixels a row apart.
+  int64_t lines = vertical == 0 ? h : w, along = vertical == 0 ? w : h;
+  I64 line_stride = vertical == 0 ? I64(16) * w : I64(16);
+  int64_t stride = vertical == 0 ? 16 : (I64(16) * w).v;
+  const BlurTaps& t = owner<BlurTaps>(m);
+  for (int64_t line = 0; line < lines; line++) {
+    I64 from = I64(src) + line_stride * line, to = I64(dst) + line_stride * line;
+    for (int64_t p = 0; p < along; p++) {
+      F32 fp = f32_from_i64(I64(p));
+      for (int64_t c = 0; c < 16; c += 4) {
+        F32 acc = plane_load_channel(m, from + I64(p) * stride + c, I64(clamp)) * t.blur_tap_weights[0];
+        for (int64_t j = 1; j < n; j++) {
+          F32 a = plane_sample_1d_linear(m, (from + c).v, fp + t.blur_tap_offsets[j], along, stride, clamp);
+          F32 b = plane_sample_1d_linear(m, (from + c).v, fp - t.blur_tap_offsets[j], along, stride, clamp);
+          acc = acc + ((a + b) * t.blur_tap_weights[j]);
+        }
+        plane_store_f32(m, to + I64(p) * stride + c, acc);
+      }
+    }
+  }
+  return 0;
+}
+
+int64_t downsample_area_average(Mem m, int64_t src, int64_t dst, int64_t src_w, int64_t src_h, int64_t dst_w,
+                                int64_t dst_h, int64_t clamp, F32 fx, F32 fy) {
+  F32 area = fx * fy;
+  for (int64_t y = 0; y < dst_h; y++) {
+    F32 y0 = f32_from_i64(I64(y)) * fy, y1 = f32_from_i64(I64(y) + 1) * fy;
+    int64_t r0 = floor_to_i64(y0).v;
+    int64_t r1 = min_i64(I64(src_h), ceil_to_i64(y1)).v;
+    for (int64_t x = 0; x < dst_w; x++) {
+      F32 x0 = f32_from_i64(I64(x)) * fx, x1 = f32_from_i64(I64(x) + 1) * fx;
+      int64_t c0 = floor_to_i64(x0).v;
+      int64_t c1 = min_i64(I64(src_w), ceil_to_i64(x1)).v;
+      if (charge_work_budget(m, I64(c1) - c0, I64(r1) - r0)) return 1;
+      for (int64_t ch = 0; ch < 16; ch += 4) {
+        F32 acc = 0.0f;
+        for (int64_t r = r0; r < r1; r++) {
+          F32 oy = min_f32(y1, f32_from_i64(I64(r) + 1)) - max_f32(y0, f32_from_i64(I64(r)));
+          for (int64_t c = c0; c < c1; c++) {
+            F32 ox = min_f32(x1, f32_from_i64(I64(c) + 1)) - max_f32(x0, f32_from_i64(I64(c)));
+            F32 v = plane_load_channel(m, I64(src) + (I64(r) * src_w + c) * 16 + ch, I64(clamp));
+            acc = acc + ((v * ox) * oy);
+          }
+        }
+        plane_store_f32(m, I64(dst) + (I64(y) * dst_w + x) * 16 + ch, acc / area);
+      }
+    }
+  }
+  return 0;
+}
+
+int64_t upsample_bilinear(Mem m, int64_t src, int64_t dst, int64_t dst_w, int64_t dst_h, int64_t src_w,
+                          int64_t src_h, F32 sx, F32 sy) {
+  if (charge_work_budget(m, I64(dst_w) * dst_h, 4)) return 1;
+  const F32 half = 1.0f / 2.0f;
+  for (int64_t y = 0; y < dst_h; y++) {
+    F32 v = ((f32_from_i64(I64(y)) + half) * sy) - half;
+    int64_t j = floor_to_i64(v).v;
+    for (int64_t x = 0; x < dst_w; x++) {
+      F32 u = ((f32_from_i64(I64(x)) + half) * sx) - half;
+      for (int64_t ch = 0; ch < 16; ch += 4) {
+        F32 a = plane_sample_row_linear(m, (I64(src) + ch).v, src_w, src_h, u, j);
+        F32 b = plane_sample_row_linear(m, (I64(src) + ch).v, src_w, src_h, u, (I64(j) + 1).v);
+        plane_store_f32(m, I64(dst) + (I64(y) * dst_w + x) * 16 + ch, lerp_f32(a, b, v - f32_from_i64(I64(j))));
+      }
+    }
+  }
+  return 0;
+}
+
+int64_t blur_pass_1d_blocked(Mem m, int64_t src, int64_t dst, int64_t w, int64_t h, int64_t vertical, int64_t clamp,
+                     F32 sigma, F32 scale) {
+  F32 corrected = sqrt_f32((sigma * sigma) - (((scale * scale) - 1.0f) / 4.0f)) / scale;
+  int64_t n = build_gaussian_taps(m, corrected);
+  if (n < 1 || n > max_blur_taps) return 1;
   I64 pixels = I64(w) * h;
   if (charge_work_budget(m, pixels, I64(1) + I64(4) * (n - 1))) return 1;
   const uint8_t* s = plane_region(m, src, pixels);
@@ -261,16 +336,16 @@ int64_t downsample(Mem m, const uint8_t* src, uint8_t* dst, int64_t src_w, int64
 
 }  // namespace
 
-int64_t downsample_area_average(Mem m, int64_t src, int64_t dst, int64_t src_w, int64_t src_h, int64_t dst_w,
-                                int64_t dst_h, int64_t clamp, F32 fx, F32 fy) {
+int64_t downsample_area_average_direct(Mem m, int64_t src, int64_t dst, int64_t src_w, int64_t src_h,
+                                       int64_t dst_w, int64_t dst_h, int64_t clamp, F32 fx, F32 fy) {
   const uint8_t* s = plane_region(m, src, I64(src_w) * src_h);
   uint8_t* d = plane_region(m, dst, I64(dst_w) * dst_h);
   if (clamp) return downsample<true>(m, s, d, src_w, src_h, dst_w, dst_h, fx, fy);
   return downsample<false>(m, s, d, src_w, src_h, dst_w, dst_h, fx, fy);
 }
 
-int64_t upsample_bilinear(Mem m, int64_t src, int64_t dst, int64_t dst_w, int64_t dst_h, int64_t src_w,
-                          int64_t src_h, F32 sx, F32 sy) {
+int64_t upsample_bilinear_direct(Mem m, int64_t src, int64_t dst, int64_t dst_w, int64_t dst_h, int64_t src_w,
+                                 int64_t src_h, F32 sx, F32 sy) {
   if (charge_work_budget(m, I64(dst_w) * dst_h, 4)) return 1;
   const uint8_t* s = plane_region(m, src, I64(src_w) * src_h);
   uint8_t* d = plane_region(m, dst, I64(dst_w) * dst_h);
@@ -305,7 +380,23 @@ int64_t upsample_bilinear(Mem m, int64_t src, int64_t dst, int64_t dst_w, int64_
   return 0;
 }
 
-int64_t blur_plane(Mem m, int64_t base, int64_t w, int64_t h, int64_t clamp, F32 sigma) {
+namespace {
+
+// The stages blur_plane runs: the per-sample ones or the direct ones.
+struct SampleStages {
+  static constexpr auto pass = blur_pass_1d;
+  static constexpr auto downsample = downsample_area_average;
+  static constexpr auto upsample = upsample_bilinear;
+};
+
+struct DirectStages {
+  static constexpr auto pass = blur_pass_1d_blocked;
+  static constexpr auto downsample = downsample_area_average_direct;
+  static constexpr auto upsample = upsample_bilinear_direct;
+};
+
+template <class Stages>
+int64_t blur_plane_with(Mem m, int64_t base, int64_t w, int64_t h, int64_t clamp, F32 sigma) {
   if (w < 1 || h < 1 || base < 0) return 1;
   F32 s = min_f32(64.0f, max_f32(one_thousandth(), sigma));
   F32 k = min_f32(8.0f, max_f32(1.0f, s / 3.0f));
@@ -316,13 +407,23 @@ int64_t blur_plane(Mem m, int64_t base, int64_t w, int64_t h, int64_t clamp, F32
   int64_t plane = (I64(16) * base).v;
   int64_t scratch = (I64(16) * (I64(base) + pixels)).v;
   if (rw == w && rh == h) {
-    if (blur_pass_1d(m, plane, scratch, w, h, 0, clamp, s, 1.0f)) return 1;
-    return blur_pass_1d(m, scratch, plane, w, h, 1, 0, s, 1.0f);
+    if (Stages::pass(m, plane, scratch, w, h, 0, clamp, s, 1.0f)) return 1;
+    return Stages::pass(m, scratch, plane, w, h, 1, 0, s, 1.0f);
   }
   F32 fx = f32_from_i64(I64(w)) / f32_from_i64(rw);
   F32 fy = f32_from_i64(I64(h)) / f32_from_i64(rh);
-  if (downsample_area_average(m, plane, scratch, w, h, rw.v, rh.v, clamp, fx, fy)) return 1;
-  if (blur_pass_1d(m, scratch, plane, rw.v, rh.v, 0, 0, s, fx)) return 1;
-  if (blur_pass_1d(m, plane, scratch, rw.v, rh.v, 1, 0, s, fy)) return 1;
-  return upsample_bilinear(m, scratch, plane, w, h, rw.v, rh.v, 1.0f / fx, 1.0f / fy);
+  if (Stages::downsample(m, plane, scratch, w, h, rw.v, rh.v, clamp, fx, fy)) return 1;
+  if (Stages::pass(m, scratch, plane, rw.v, rh.v, 0, 0, s, fx)) return 1;
+  if (Stages::pass(m, plane, scratch, rw.v, rh.v, 1, 0, s, fy)) return 1;
+  return Stages::upsample(m, scratch, plane, w, h, rw.v, rh.v, 1.0f / fx, 1.0f / fy);
+}
+
+}  // namespace
+
+int64_t blur_plane(Mem m, int64_t base, int64_t w, int64_t h, int64_t clamp, F32 sigma) {
+  return blur_plane_with<DirectStages>(m, base, w, h, clamp, sigma);
+}
+
+int64_t blur_plane_by_samples(Mem m, int64_t base, int64_t w, int64_t h, int64_t clamp, F32 sigma) {
+  return blur_plane_with<SampleStages>(m, base, w, h, clamp, sigma);
 }

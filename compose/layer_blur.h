@@ -38,6 +38,10 @@ F32 plane_sample_1d_or_zero(Mem m, int64_t base, int64_t index, int64_t count, i
 F32 plane_sample_1d_linear(Mem m, int64_t base, F32 pos, int64_t count, int64_t stride, int64_t clamp);
 F32 plane_sample_row_linear(Mem m, int64_t base, int64_t w, int64_t h, F32 x, int64_t row);
 
+// The stages below read and write one sample at a time through the plane-store loads and stores, in
+// the order of their steps; blur_plane runs the direct stages after them, which give the same bytes
+// and charges.
+
 // One separable pass over the w x h image at src into dst (horizontal when vertical is 0), with the
 // taps of sigma corrected for a reduction by `scale`.
 int64_t blur_pass_1d(Mem m, int64_t src, int64_t dst, int64_t w, int64_t h, int64_t vertical, int64_t clamp,
@@ -52,7 +56,22 @@ int64_t downsample_area_average(Mem m, int64_t src, int64_t dst, int64_t src_w, 
 int64_t upsample_bilinear(Mem m, int64_t src, int64_t dst, int64_t dst_w, int64_t dst_h, int64_t src_w,
                           int64_t src_h, F32 sx, F32 sy);
 
-// Blurs the w x h plane at pixel `base` of the plane store in place; clamp (the plane is additive)
-// clamps its values to [0, 1] where they are first read. 1 for an empty plane, a negative base, a
-// plane and scratch area that do not fit the store together, or a refused charge.
+// The same three stages over the store's bytes, each region checked once. The pass finds the tap
+// positions of an output position once for a block of rows (horizontal) or a row of column chunks
+// (vertical, the sums kept in a local chunk) and reads without range tests where every tap lies inside
+// the line; the reduction takes the four channels of a source pixel together; the enlargement finds
+// its two source rows once per destination row. src and dst must not overlap.
+int64_t blur_pass_1d_blocked(Mem m, int64_t src, int64_t dst, int64_t w, int64_t h, int64_t vertical,
+                             int64_t clamp, F32 sigma, F32 scale);
+int64_t downsample_area_average_direct(Mem m, int64_t src, int64_t dst, int64_t src_w, int64_t src_h,
+                                       int64_t dst_w, int64_t dst_h, int64_t clamp, F32 fx, F32 fy);
+int64_t upsample_bilinear_direct(Mem m, int64_t src, int64_t dst, int64_t dst_w, int64_t dst_h, int64_t src_w,
+                                 int64_t src_h, F32 sx, F32 sy);
+
+// Blurs the w x h plane at pixel `base` of the plane store in place with the direct stages; clamp (the
+// plane is additive) clamps its values to [0, 1] where they are first read. 1 for an empty plane, a
+// negative base, a plane and scratch area that do not fit the store together, or a refused charge.
 int64_t blur_plane(Mem m, int64_t base, int64_t w, int64_t h, int64_t clamp, F32 sigma);
+
+// blur_plane with the per-sample stages: the same steps, bytes and charges, slower.
+int64_t blur_plane_by_samples(Mem m, int64_t base, int64_t w, int64_t h, int64_t clamp, F32 sigma);

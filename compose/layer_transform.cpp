@@ -108,9 +108,30 @@ ProjectiveInverseMap projective_inverse_map(Mem m) {
 
 int64_t map_pixel_to_layer(Mem m, int64_t mode, F32 x, F32 y) {
   MappedPoint& out = mapped_point(m);
-  if (mode == 5) return projective_inverse_map(m).map(x, y, out) ? 1 : 0;
-  if (mode == 3) return affine_inverse_map(m).map(x, y, out) ? 1 : 0;
-  if (mode == 2) return rotation_inverse_map(m).map(x, y, out) ? 1 : 0;
+  if (mode == 5) {
+    F64 X = f64_from_f32(x), Y = f64_from_f32(y);
+    F64 w = matrix_row_apply(m, 15, X, Y);
+    if (!is_finite_f64(w) || w <= near_plane_w()) return 0;
+    out.mapped_point_x = f32_from_f64(matrix_row_apply(m, 9, X, Y) / w);
+    out.mapped_point_y = f32_from_f64(matrix_row_apply(m, 12, X, Y) / w);
+    return is_finite_f32(out.mapped_point_x) && is_finite_f32(out.mapped_point_y) ? 1 : 0;
+  }
+  if (mode == 3) {
+    F64 dx = f64_from_f32(x) - entry(m, 2);
+    F64 dy = f64_from_f32(y) - entry(m, 5);
+    F64 det = layer_transform(m).layer_affine_det;
+    out.mapped_point_x = f32_from_f64(((entry(m, 4) * dx) - (entry(m, 1) * dy)) / det);
+    out.mapped_point_y = f32_from_f64((((-entry(m, 3)) * dx) + (entry(m, 0) * dy)) / det);
+    return 1;
+  }
+  if (mode == 2) {
+    const LayerTransform& t = layer_transform(m);
+    F32 dx = x - record_field(m, 14);
+    F32 dy = y - record_field(m, 15);
+    out.mapped_point_x = (record_field(m, 14) + (t.layer_rotation_cos * dx)) + (t.layer_rotation_sin * dy);
+    out.mapped_point_y = (record_field(m, 15) + (t.layer_rotation_cos * dy)) - (t.layer_rotation_sin * dx);
+    return 1;
+  }
   out.mapped_point_x = x;
   out.mapped_point_y = y;
   return 1;

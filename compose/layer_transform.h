@@ -90,7 +90,8 @@ int64_t bbox_add_projected_edge(Mem m, int64_t base, F64 x0, F64 y0, F64 x1, F64
 int64_t transformed_rect_bbox(Mem m, int64_t mode, int64_t inverse, F32 x0, F32 y0, F32 x1, F32 y1);
 
 // Inverse maps resolved once per layer, for the compositing loops. Each map(x, y, out) computes what
-// map_pixel_to_layer computes for its mode, with the fields and entries it reads taken once.
+// map_pixel_to_layer computes for its mode (the same operations in the same order), with the fields
+// and entries it reads taken once.
 struct RotationInverseMap {
   F32 cx, cy, sin, cos;  // fields 14, 15 and the rotation's sine and cosine
   bool map(F32 x, F32 y, MappedPoint& out) const {

@@ -6,14 +6,9 @@
 #include "compose/layer_stack.h"
 #include "compose/layer_transform.h"
 #include "compose/plane_store.h"
-#include "stream/state/work_budget.h"
 #include "support/record_field.h"
 
 namespace {
-
-struct Area {
-  int64_t x0, y0, x1, y1;
-};
 
 // The closing layer's plane as a bilinear source: a corner outside the layer rect reads as 0.
 template <bool Clamped>
@@ -92,47 +87,23 @@ BilinearSource<Clamped> bilinear_source(Mem m, int64_t n) {
                                  f32_from_i64(h)};
 }
 
-// The walk over the area, rows top to bottom, with target, map, source and mask resolved once.
-template <bool Masked, bool Clamped, class Map, class Target>
-void composite_area(const Target& t, const Map& map, const BilinearSource<Clamped>& s, const ClipState& clip,
-                    const RadialMask& mask, F32 opacity, const Area& a) {
-  MappedPoint p;
-  F32 rgba[4];
-  for (int64_t y = a.y0; y < a.y1; y++) {
-    F32 cy = f32_from_i64(I64(y)) + 0.5f;
-    int64_t d = t.element(a.x0, y);
-    for (int64_t x = a.x0; x < a.x1; x++, d += 4) {
-      F32 cx = f32_from_i64(I64(x)) + 0.5f;
-      F32 w = composite_weight<Masked>(clip, mask, opacity, cx, cy);
-      if (w <= 0.0f) continue;
-      if (!map.map(cx, cy, p)) continue;
-      if (!s.sample(p.mapped_point_x, p.mapped_point_y, rgba)) continue;
-      t.blend(d, rgba[0] * w, rgba[1] * w, rgba[2] * w, rgba[3] * w);
-    }
-  }
-}
-
-template <bool Clamped, class Map, class Target>
-void composite_area_masked_or_not(const Target& t, const Map& map, const BilinearSource<Clamped>& s,
-                                  const ClipState& clip, const RadialMask& mask, F32 opacity, const Area& a) {
-  if (mask.on)
-    composite_area<true>(t, map, s, clip, mask, opacity, a);
-  else
-    composite_area<false>(t, map, s, clip, mask, opacity, a);
-}
-
+// The area drawn with the target, map, source, clip and mask resolved for the whole layer.
 template <class Map>
-void composite_mapped(Mem m, int64_t n, const Map& map, const Area& a) {
+void composite_mapped(Mem m, int64_t n, const Map& map, const CompositeArea& a) {
   const ClipState& clip = owner<ClipState>(m);
   RadialMask mask = radial_mask_of_record(m);
   F32 opacity = record_field(m, 11);
-  bool clamped = owner<LayerStack>(m).layer_additive[layer_index(n)] != 0;
-  with_blend_target(m, [&](const auto& t) {
-    if (clamped)
-      composite_area_masked_or_not(t, map, bilinear_source<true>(m, n), clip, mask, opacity, a);
-    else
-      composite_area_masked_or_not(t, map, bilinear_source<false>(m, n), clip, mask, opacity, a);
-    return int64_t(0);
+  with_composite_target(m, n, [&](const auto& t, auto clamping) {
+    BilinearSource<decltype(clamping)::value> s = bilinear_source<decltype(clamping)::value>(m, n);
+    walk_composite_area(t, clip, mask, opacity, a, [&](int64_t) {
+      return [&](int64_t d, int64_t, F32 cx, F32 cy, F32 weight) {
+        MappedPoint p;
+        F32 rgba[4];
+        if (!map.map(cx, cy, p)) return;
+        if (!s.sample(p.mapped_point_x, p.mapped_point_y, rgba)) return;
+        t.blend(d, rgba[0] * weight, rgba[1] * weight, rgba[2] * weight, rgba[3] * weight);
+      };
+    });
   });
 }
 
@@ -191,7 +162,7 @@ int64_t composite_layer_pixel_transformed(Mem m, int64_t n, int64_t mode, int64_
   return blend_into_target(m, e, r * weight, g * weight, b * weight, a * weight);
 }
 
-int64_t composite_transformed_layer(Mem m, int64_t n, int64_t mode) {
+int64_t transformed_composite_area(Mem m, int64_t n, int64_t mode, CompositeArea& a) {
   if (!setup_layer_transform(m, mode)) return 0;  // singular or unrepresentable: dropped
   const LayerStack& ls = owner<LayerStack>(m);
   int64_t d = layer_index(n);
@@ -203,17 +174,18 @@ int64_t composite_transformed_layer(Mem m, int64_t n, int64_t mode) {
   const ScratchBox b = scratch_box(m);
   F32 px0 = f32_from_i64(I64(ls.layer_rect_x0[p])), py0 = f32_from_i64(I64(ls.layer_rect_y0[p]));
   F32 px1 = f32_from_i64(I64(ls.layer_rect_x1[p])), py1 = f32_from_i64(I64(ls.layer_rect_y1[p]));
-  Area a{floor_to_i64(max_f32(px0, min_f32(px1, b.scratch_box_x0))).v,
-         floor_to_i64(max_f32(py0, min_f32(py1, b.scratch_box_y0))).v,
-         (-floor_to_i64(-min_f32(px1, max_f32(px0, b.scratch_box_x1)))).v,
-         (-floor_to_i64(-min_f32(py1, max_f32(py0, b.scratch_box_y1)))).v};
-  if (a.x0 >= a.x1 || a.y0 >= a.y1) return 0;
-  if (charge_work_budget(m, I64(a.x1) - a.x0, I64(a.y1) - a.y0)) return 1;
+  a = CompositeArea{floor_to_i64(max_f32(px0, min_f32(px1, b.scratch_box_x0))).v,
+                    floor_to_i64(max_f32(py0, min_f32(py1, b.scratch_box_y0))).v,
+                    (-floor_to_i64(-min_f32(px1, max_f32(px0, b.scratch_box_x1)))).v,
+                    (-floor_to_i64(-min_f32(py1, max_f32(py0, b.scratch_box_y1)))).v};
+  return 1;
+}
+
+void composite_transformed_area(Mem m, int64_t n, int64_t mode, const CompositeArea& a) {
   if (mode == 2)
     composite_mapped(m, n, rotation_inverse_map(m), a);
   else if (mode == 3)
     composite_mapped(m, n, affine_inverse_map(m), a);
   else
     composite_mapped(m, n, projective_inverse_map(m), a);
-  return 0;
 }

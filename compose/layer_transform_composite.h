@@ -4,6 +4,7 @@
 // fade out over one pixel.
 #pragma once
 #include <stdint.h>
+#include "compose/composite.h"
 #include "support/mem.h"
 #include "support/numeric.h"
 
@@ -23,8 +24,14 @@ F32 plane_sample_bilinear(Mem m, int64_t o00, int64_t o10, int64_t o01, int64_t 
 int64_t composite_layer_pixel_transformed(Mem m, int64_t n, int64_t mode, int64_t x, int64_t y, F32 cx, F32 cy,
                                           F32 weight);
 
-// Composites the transformed layer at depth n (mode 2, 3 or 5) with its begin-layer record current and
-// its clip decoded: sets the transform up, walks the forward box of the layer rect grown by one pixel,
-// clamped to the parent rect, charges it once and draws it. 0 done (also a singular or unrepresentable
-// transform, which draws nothing and charges nothing), 1 the budget refused the area.
-int64_t composite_transformed_layer(Mem m, int64_t n, int64_t mode);
+// The area a transformed layer at depth n (mode 2, 3 or 5, its begin-layer record current) is walked
+// over: sets the transform up and writes into `a` the forward box of the layer rect grown by one pixel,
+// clamped to the parent rect and widened to whole pixels. 1 done, 0 the layer is dropped (a singular
+// or unrepresentable transform, or no forward box).
+int64_t transformed_composite_area(Mem m, int64_t n, int64_t mode, CompositeArea& a);
+
+// Draws the area `a` of the transformed layer at depth n (its transform set up, its clip decoded, the
+// area charged) with target, inverse map, source, clip and mask resolved once: the bytes of
+// composite_layer_pixel_transformed at every pixel of positive weight. The four corners of a sample
+// whose corners all lie in the plane are read without a test per corner.
+void composite_transformed_area(Mem m, int64_t n, int64_t mode, const CompositeArea& a);
