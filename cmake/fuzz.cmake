@@ -54,14 +54,10 @@ foreach(P large small)
   endif()
 endforeach()
 
-# The end-to-end scripts about streams, run with the sanitizer renderers beside the x86-64 programs
-# (the scripts about the images themselves, the services probe, the Windows twin and the numeric
-# digests have nothing to run through a hosted build).
-file(STRINGS ${VOSH_ROOT}/tests/e2e/CMakeLists.txt vosh_e2e_lines REGEX "^vosh_e2e_test\\(")
-set(vosh_e2e_not_sanitized test_image test_services test_vstream test_math_digest test_windows)
-foreach(line ${vosh_e2e_lines})
-  string(REGEX REPLACE "^vosh_e2e_test\\(([A-Za-z0-9_]+)\\).*" "\\1" script "${line}")
-  if(script IN_LIST vosh_e2e_not_sanitized)
+# The end-to-end scripts about streams, run with the sanitizer renderers beside the x86-64 programs.
+include(${VOSH_ROOT}/tests/e2e/scripts.cmake)
+foreach(script ${VOSH_E2E_SCRIPTS})
+  if(script IN_LIST VOSH_E2E_NOT_SANITIZED)
     continue()
   endif()
   add_test(NAME e2e_sanitizer.${script} COMMAND python3 ${VOSH_ROOT}/tests/e2e/${script}.py)
