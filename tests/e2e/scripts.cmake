@@ -3,6 +3,7 @@
 # scripts through the sanitizer renderers too.
 set(VOSH_E2E_SCRIPTS
   test_vstream
+  test_runner
   test_header
   test_image
   test_services
@@ -15,5 +16,5 @@ set(VOSH_E2E_SCRIPTS
 )
 
 # The scripts with nothing to run through a hosted build: the images themselves, the services probe,
-# the stream builder, the numeric digests and the Windows twin.
-set(VOSH_E2E_NOT_SANITIZED test_image test_services test_vstream test_math_digest test_windows)
+# the stream builder, the test runner, the numeric digests and the Windows twin.
+set(VOSH_E2E_NOT_SANITIZED test_image test_services test_vstream test_runner test_math_digest test_windows)

@@ -8,7 +8,7 @@ import unittest
 from e2e import Runner, TRAP_MESSAGE, main
 
 R = Runner()
-ARCHES = ("x86_64", "aarch64") if os.environ.get("VOSH_AARCH64", "1") not in ("0", "OFF", "FALSE") else ("x86_64",)
+ARCHES = R.arches
 
 
 def probe(arch, *args, data=b""):
