@@ -45,7 +45,7 @@ foreach(g ${VOSH_GUARDS})
   vosh_guard_task(guard_module_${gname}_task ${gname})
   vosh_task_module(guard_module_${gname} ${CMAKE_BINARY_DIR}/host_windows/guard_${gname}
                    $<TARGET_OBJECTS:guard_module_${gname}_task> $<TARGET_OBJECTS:support_builtins>)
-  vosh_guard_tests(guard.module_${gname} guard_module_${gname} "${gmessage}")
+  vosh_guard_tests(guard.module_${gname} guard_module_${gname} ${gname} "${gmessage}")
 endforeach()
 set(VOSH_MODULE_EXCLUDE OFF)
 
