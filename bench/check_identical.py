@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
-"""Byte-identity guard for work on the shape pixel loop: renders a fixed corpus of streams (rounded
-rectangles with every border, radius, slant and softness variant, vertical gradients, triangles, clip
-regions, translucent overlaps, frames cut by records outside them, layers and banded replays, legacy
-and both stream families) through every program of a build and compares the sha256 of each output
-with saved hashes.
+"""Byte-identity guard: renders a fixed corpus of streams (rounded rectangles with every border, radius,
+slant and softness variant, vertical gradients, triangles, clip regions, translucent overlaps, frames
+cut by records outside them, layers and banded replays, legacy and both stream families) through
+every Linux program of a build and compares the sha256 of each output with the saved hashes in
+check_identical.json. Runs in ctest as bench.check_identical.
 
-    python3 bench/check_identical.py --build DIR --record FILE    # save the hashes of DIR's outputs
-    python3 bench/check_identical.py --build DIR [--hashes FILE]  # compare with the saved hashes
+    python3 bench/check_identical.py [--build DIR] [--only TEXT]   # compare with the saved hashes
+    python3 bench/check_identical.py --list                        # the streams by section
+    python3 bench/check_identical.py --add NAME...                 # save the hashes of new streams
+    python3 bench/check_identical.py --replace NAME...             # save changed hashes (intended change)
+    python3 bench/check_identical.py --record FILE                 # every hash of this build into FILE
 
-Every program of the build (x86-64 twins and, unless --no-aarch64, the AArch64 images under qemu, in
-both profiles) must give the same status and bytes for a stream; a stream marked large-only runs in
-the large profile only (its frame is too big for the small one). The saved hashes are those of an
-earlier build: a guard against unintended changes of the output, not a statement of what is right
-(the unit and end-to-end tests check that).
+Every program of the build (the x86-64 twins and, unless --no-aarch64, the AArch64 images under qemu,
+in both profiles; the list the runner reads from the build) must give the same status and bytes for a
+stream; a stream marked large-only runs in the large profile only (its frame is too big for the small
+one). The saved hashes are those of an earlier build whose outputs were checked: a guard against
+unintended changes of the output, not a statement of what is right (the unit and end-to-end tests
+check that). The corpus is made of sections, one per record kind or theme (see SECTIONS);
+bench/README.md says how to add a stream.
 """
 import argparse
 import concurrent.futures
@@ -25,6 +30,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+from runner import Runner  # noqa: E402
 from vstream import Bits, Record, Stream  # noqa: E402
 
 DEFAULT_HASHES = os.path.join(ROOT, "bench", "check_identical.json")
@@ -85,22 +91,44 @@ def random_rects(seed, n, w, h, radii_choices, borders=True, soft=(0, 0.25, 1, 3
     return out
 
 
-def corpus():
-    """name -> (stream bytes, large_only)."""
-    c = {}
+def slant(g):
+    return {20: g.pick((0.3, -0.4, 1.5, -7, 1e-7)), 22: 0, 23: g.pick((-1, -0.5))}
 
-    def add(name, data, large_only=False):
-        c[name] = (data, large_only)
 
-    # Rounded rectangles.
+def per_side(g):
+    return {16: g.pick((1, 3)), 20: g.pick((0, 1, 4)), 21: g.pick((0, 2, 0.5)), 22: g.pick((0, 3, 1)),
+            23: g.pick((0, 4, 2.5))}
+
+
+def triangle_fans():
+    """A fan of 48 triangles around one centre, hard-edged and antialiased."""
+    n = 48
+    cx, cy, r = 200.0, 150.0, 140.0
+    pts = [(cx + r * math.cos(2 * math.pi * k / n), cy + r * math.sin(2 * math.pi * k / n)) for k in range(n + 1)]
+    fan_hard = [tri((cx, cy), a, b, 0, (0.3, 0.2, 0.1, 0.5)) for a, b in zip(pts, pts[1:])]
+    fan_aa = [tri((cx, cy), a, b, k % 8, (0.1, 0.2, 0.3, 0.8)) for k, (a, b) in enumerate(zip(pts, pts[1:]))]
+    return fan_hard, fan_aa
+
+
+# The corpus in sections, one per record kind or theme: each is a function add(name, data,
+# large_only=False) -> None that adds its streams, registered with @section(title).
+SECTIONS = []
+
+
+def section(title):
+    def register(fn):
+        SECTIONS.append((title, fn))
+        return fn
+    return register
+
+
+@section("rounded rectangles (kind 0)")
+def rounded_rects(add):
     add("rr-opaque-borders", stream("VSS1", 300, 200, random_rects(1, 40, 300, 200, (0, 2, 5, 12, 40))))
     add("rr-translucent-overlap", stream("VSS2", 256, 256, random_rects(2, 80, 256, 256, (0, 3, 8), soft=(0, 1))))
     add("rr-smooth-corners", stream("VSS1", 320, 240, random_rects(3, 40, 320, 240, (-2, -6, -15, -60, 4))))
     add("rr-signed-zero-radii", stream("VSS1", 200, 200, random_rects(4, 30, 200, 200, (0.0, -0.0, -3, 3, 1000))))
-    slant = lambda g: {20: g.pick((0.3, -0.4, 1.5, -7, 1e-7)), 22: 0, 23: g.pick((-1, -0.5))}
     add("rr-slant", stream("VSS1", 300, 300, random_rects(5, 40, 300, 300, (0, 4, -4, 10), extra=slant)))
-    per_side = lambda g: {16: g.pick((1, 3)), 20: g.pick((0, 1, 4)), 21: g.pick((0, 2, 0.5)), 22: g.pick((0, 3, 1)),
-                          23: g.pick((0, 4, 2.5))}
     add("rr-per-side", stream("VSS1", 300, 300, random_rects(6, 40, 300, 300, (0, 3, -5, 12, -0.0), extra=per_side)))
     clipbox = lambda g: {20: g.uniform(-5, 30), 21: g.uniform(-5, 30), 22: -g.uniform(5, 120), 23: g.uniform(5, 120)}
     add("rr-clip-box", stream("VSS1", 256, 256, random_rects(7, 40, 256, 256, (0, 5, -5), extra=clipbox)))
@@ -117,7 +145,10 @@ def corpus():
     tiny = [rr((g.uniform(0, 60), g.uniform(0, 60), g.uniform(0.01, 2), g.uniform(0.01, 2)), (0.3, 0, 1, -0.2),
                g.color(), g.color(), {16: g.pick((0, 0.3)), 18: g.pick((0, 0.2))}) for _ in range(120)]
     add("rr-tiny", stream("VSS1", 64, 64, tiny))
-    # Vertical gradients.
+
+
+@section("vertical gradients (kind 4)")
+def vertical_gradients(add):
     g = Lcg(11)
     grads = []
     for i in range(30):
@@ -127,12 +158,11 @@ def corpus():
         grads.append(rr((g.uniform(-20, 250), g.uniform(-20, 250), g.uniform(0.2, 120), g.pick((0.5, 0.9, 30, 150))),
                         tuple(g.pick((0, 4, -8, 20)) for _ in range(4)), g.color(), g.color(), f, kind=4))
     add("gradient-kind4", stream("VSS3", 300, 300, grads))
-    # Triangles.
-    n = 48
-    cx, cy, r = 200.0, 150.0, 140.0
-    pts = [(cx + r * math.cos(2 * math.pi * k / n), cy + r * math.sin(2 * math.pi * k / n)) for k in range(n + 1)]
-    fan_hard = [tri((cx, cy), a, b, 0, (0.3, 0.2, 0.1, 0.5)) for a, b in zip(pts, pts[1:])]
-    fan_aa = [tri((cx, cy), a, b, k % 8, (0.1, 0.2, 0.3, 0.8)) for k, (a, b) in enumerate(zip(pts, pts[1:]))]
+
+
+@section("triangles (kind 6)")
+def triangles(add):
+    fan_hard, fan_aa = triangle_fans()
     add("tri-fan-hard", stream("VSS1", 400, 300, fan_hard))
     add("tri-fan-aa", stream("VSS1", 400, 300, fan_aa))
     g = Lcg(12)
@@ -152,7 +182,9 @@ def corpus():
             grid.append(tri((x + 20, y), (x + 20, y + 15), (x, y + 15), 0, (0.5, 0.5, 0.5, 0.5)))
     add("tri-shared-edges-legacy", stream("legacy", 180, 140, grid))
 
-    # Clip regions.
+
+@section("clip regions")
+def clip_regions(add):
     def clipped(seed, revision, clips, w=256, h=256):
         g = Lcg(seed)
         recs = []
@@ -191,7 +223,10 @@ def corpus():
     add("clip-inverted-i", clipped(19, "VSI2", [dict(rect=(120, 10, 119.5, 200)), dict(rect=(10, 10, 200, 200)),
                                                  dict(rect=(10, 100, 200, 20))]))
 
-    # Frames that cut records, translucent stacks over a textured background, the bench's shapes.
+
+
+@section("frames that cut records, translucent stacks, mixed shapes")
+def scenes(add):
     add("partly-outside", stream("VSS1", 160, 120, random_rects(20, 40, 160, 120, (0, 8, -8, 30)) +
                                  [rr((-50, -40, 300, 250), (60, 60, 60, 60), (0.1, 0.1, 0.1, 0.3), (0.2, 0, 0, 0.4),
                                      {16: 4, 18: 1}), rr((150, 110, 500, 500), (5, 5, 5, 5))]))
@@ -215,6 +250,9 @@ def corpus():
         mix.append(tri(v[0], v[1], v[2], g.pick(range(8)), g.color()))
     add("mixed", stream("VSS5", 400, 400, mix, clear=(0.01, 0.3, 0.02, 1)))
 
+
+@section("interior runs of rounded rectangles and gradients")
+def interior_runs(add):
     # Interior runs: many rects of every size around the search width, fractional positions, radii of
     # both signs per corner, borders from none to wider than the rect, opaque borders that pull the
     # fill in, softness up to the rect's size, gradients, under plain clips with fractional edges
@@ -247,7 +285,13 @@ def corpus():
         add("interior-runs-%d" % (seed - 23), stream("VSS1" if seed != 26 else "VSI1", 300, 200, recs,
                                                     clear=(0.4, 0.1, 0.1, 0.5)))
 
-    # Layers: drawing into planes (ordinary and additive), nested, over banded replays.
+
+
+@section("layers")
+def layers(add):
+    # Drawing into planes (ordinary and additive), nested, over banded replays.
+    _, fan_aa = triangle_fans()
+
     def layer(opacity=1.0, additive=0):
         return Record(kind="begin_layer", color1=(0, 0, 0, opacity), fields={16: additive})
 
@@ -261,24 +305,33 @@ def corpus():
     tall = random_rects(23, 30, 900, 700, (0, 12, -12), soft=(0, 2))
     add("layer-banded", stream("VSS1", 900, 700, [layer(0.8)] + tall + [end] + tall[:5]))
 
-    # The bench's scenes (large profile only: 4096 x 4096).
+
+@section("the bench's full-frame scenes (large profile only: 4096 x 4096)")
+def bench_scenes(add):
     W = H = 4096
     for name, alpha in (("bench-full-frame-translucent", 0.6), ("bench-full-frame-opaque", 1.0)):
         ch = 0.4 * alpha
         add(name, stream("VSS1", W, H, [rr((2, 2, W - 4, H - 4), (24, 24, 24, 24), (ch, ch * 0.5, 0, alpha),
                                            (0, 0, 0.5 * alpha, alpha), {16: 6, 18: 1, 19: 1})], clear=(0, 0, 0, 0)),
             large_only=True)
+
+
+def corpus():
+    """name -> (stream bytes, large_only, section title)."""
+    c = {}
+    for title, fn in SECTIONS:
+        def add(name, data, large_only=False):
+            if name in c:
+                raise ValueError("two corpus streams named %s" % name)
+            c[name] = (data, large_only, title)
+        fn(add)
     return c
 
 
-def programs(build, aarch64, large_only):
-    progs = []
-    for profile in ("large",) if large_only else ("large", "small"):
-        progs.append(("x86_64-" + profile, [os.path.join(build, "bin", "render_" + profile)]))
-        if aarch64:
-            cross = os.path.join(build, "aarch64", "bin", "render_" + profile)
-            progs.append(("aarch64-" + profile, ["qemu-aarch64", cross]))
-    return progs
+def programs(build, aarch64):
+    """(name, profile, command) of every Linux renderer of the build (the runner's list: a program the
+    build must have made and did not is an error)."""
+    return [(p.name, p.profile, p.command) for p in Runner(build).select() if aarch64 or p.arch != "aarch64"]
 
 
 def run(command, data):
@@ -286,15 +339,19 @@ def run(command, data):
     return p.returncode, hashlib.sha256(p.stdout).hexdigest(), len(p.stdout), p.stderr
 
 
-def render_corpus(build, aarch64, only=None, jobs=8):
-    """name -> {"status", "sha256", "bytes"}; raises when the programs of a build disagree."""
-    items = [(n, d, lo) for n, (d, lo) in corpus().items() if not only or only in n]
+def render_corpus(build, aarch64, names, jobs=8):
+    """For the named streams: name -> {"status", "sha256", "bytes"}, and the list of faults (programs
+    that disagree, a stream that does not render)."""
+    streams = corpus()
+    progs = programs(build, aarch64)
     results = {}
     with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
         futures = {}
-        for name, data, large_only in items:
-            for prog, cmd in programs(build, aarch64, large_only):
-                futures[ex.submit(run, cmd, data)] = (name, prog)
+        for name in names:
+            data, large_only, _ = streams[name]
+            for prog, profile, cmd in progs:
+                if profile == "large" or not large_only:
+                    futures[ex.submit(run, cmd, data)] = (name, prog)
         by_name = {}
         for fut in concurrent.futures.as_completed(futures):
             name, prog = futures[fut]
@@ -308,40 +365,81 @@ def render_corpus(build, aarch64, only=None, jobs=8):
         s, h, n = outcomes.pop()
         if s != 0:
             bad.append("%s: status %d (corpus streams must render): %r" % (name, s, next(iter(runs.values()))[3][:100]))
+            continue
         results[name] = {"status": s, "sha256": h, "bytes": n}
     return results, bad
 
 
+def save(path, hashes):
+    with open(path, "w") as f:
+        json.dump(hashes, f, indent=1, sort_keys=True)
+        f.write("\n")
+
+
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--build", default=os.environ.get("VOSH_BUILD") or os.path.join(ROOT, "build"))
     ap.add_argument("--hashes", default=DEFAULT_HASHES)
-    ap.add_argument("--record", metavar="FILE", help="write the hashes of this build to FILE")
+    ap.add_argument("--list", action="store_true", help="list the corpus streams by section")
+    ap.add_argument("--add", nargs="+", metavar="NAME", help="save the hashes of these new streams")
+    ap.add_argument("--replace", nargs="+", metavar="NAME", help="save new hashes for these streams")
+    ap.add_argument("--record", metavar="FILE", help="write the hashes of every stream of this build to FILE")
     ap.add_argument("--no-aarch64", action="store_true")
-    ap.add_argument("--only")
+    ap.add_argument("--only", help="check only the streams whose name holds this text")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     args = ap.parse_args()
-    results, bad = render_corpus(args.build, not args.no_aarch64, args.only, args.jobs)
-    for b in bad:
-        print("FAIL", b)
-    if args.record:
-        if bad:
-            raise SystemExit("not recorded: the build's programs must agree and render every stream")
-        with open(args.record, "w") as f:
-            json.dump(results, f, indent=1, sort_keys=True)
-            f.write("\n")
-        print("recorded %d streams in %s" % (len(results), args.record))
+    streams = corpus()
+    if args.list:
+        for title, _ in SECTIONS:
+            print("%s:" % title)
+            for name, (data, large_only, t) in streams.items():
+                if t == title:
+                    print("  %-36s %9d bytes%s" % (name, len(data), ", large profile only" if large_only else ""))
         return
     with open(args.hashes) as f:
         saved = json.load(f)
+
+    if args.add or args.replace:
+        names = args.add or args.replace
+        unknown = [n for n in names if n not in streams]
+        if unknown:
+            raise SystemExit("no corpus stream named " + ", ".join(unknown))
+        clash = [n for n in names if (n in saved) != bool(args.replace)]
+        if clash:
+            raise SystemExit(("already saved (use --replace for an intended change): " if args.add else
+                              "no saved hash (use --add): ") + ", ".join(clash))
+        results, bad = render_corpus(args.build, not args.no_aarch64, names, args.jobs)
+        if bad:
+            raise SystemExit("not saved: the build's programs must agree and render every stream:\n" + "\n".join(bad))
+        saved.update(results)
+        save(args.hashes, saved)
+        print("saved the hashes of %s in %s" % (", ".join(sorted(results)), args.hashes))
+        return
+
+    if args.record and args.only:
+        raise SystemExit("--record writes every stream: leave out --only")
+    names = sorted(n for n in streams if not args.only or args.only in n)
+    results, bad = render_corpus(args.build, not args.no_aarch64, names, args.jobs)
+    if args.record:
+        if bad:
+            raise SystemExit("not recorded: the build's programs must agree and render every stream")
+        save(args.record, results)
+        print("recorded %d streams in %s" % (len(results), args.record))
+        return
+    for b in bad:
+        print("FAIL", b)
     for name, r in sorted(results.items()):
         if name not in saved:
             bad.append(name)
-            print("FAIL %s: no saved hash" % name)
+            print("FAIL %s: no saved hash (check its output independently, then --add it)" % name)
         elif saved[name] != r:
             bad.append(name)
             print("FAIL %s: output differs from the saved hash" % name)
-    print("%d streams, %d identical, %d failures" % (len(results), len(results) - len(bad), len(bad)))
+    stale = sorted(n for n in saved if n not in streams)
+    for name in stale:
+        bad.append(name)
+        print("FAIL %s: a saved hash without a corpus stream" % name)
+    print("streams: %d passed, %d failed" % (len(names) - len(bad) + len(stale), len(bad)))
     sys.exit(1 if bad else 0)
 
 

@@ -7,7 +7,6 @@ set(VOSH_COMMON_FLAGS -std=c++17 -O2 -fno-fast-math -ffp-contract=off -fno-math-
 # argument area, the Windows host context).
 set(VOSH_FREESTANDING_FLAGS -ffreestanding -nostdlib -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fno-stack-protector -fno-threadsafe-statics -fPIE -fvisibility=hidden)
-list(REMOVE_ITEM VOSH_FREESTANDING_FLAGS)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64")
   set(VOSH_ARCH aarch64)
   list(APPEND VOSH_FREESTANDING_FLAGS -mno-outline-atomics -mbranch-protection=none -ffixed-x18 -ffixed-x28)

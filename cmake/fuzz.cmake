@@ -2,7 +2,7 @@
 # libFuzzer targets fuzz_{large,small} and the hosted renderers render_asan_{large,small}, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Tests: a smoke fuzz run per profile over the seed
 # corpus, the replay of the regression inputs, and the end-to-end scripts with the sanitizer
-# renderers as one more program of each profile. Skipped when clang++-19 or its libFuzzer is missing.
+# renderers as one more program of each profile. Left out when clang++-19 or its libFuzzer is missing.
 if(VOSH_INNER)
   return()
 endif()
@@ -14,8 +14,7 @@ if(VOSH_CLANGXX19)
                   OUTPUT_VARIABLE VOSH_LIBFUZZER OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
 if(NOT VOSH_CLANGXX19 OR NOT EXISTS "${VOSH_LIBFUZZER}")
-  message(STATUS "clang++-19 with libFuzzer (package libclang-rt-19-dev) not found: "
-                 "the fuzz and sanitizer tests are skipped")
+  vosh_missing_tool("clang++-19 with libFuzzer (clang-19, libclang-rt-19-dev)" "the fuzz and sanitizer tests")
   return()
 endif()
 
@@ -46,25 +45,23 @@ foreach(P large small)
            COMMAND python3 ${VOSH_ROOT}/tests/fuzz/run_fuzz.py smoke ${VOSH_SANITIZER_DIR}/fuzz_${P}
                    ${VOSH_FUZZ_CORPUS} ${VOSH_ROOT}/tests/fuzz/vosh.dict ${VOSH_FUZZ_SMOKE_RUNS}
                    ${VOSH_SANITIZER_DIR}/smoke_${P})
-  set_tests_properties(fuzz.smoke.${P} PROPERTIES TIMEOUT 600)
+  set_tests_properties(fuzz.smoke.${P} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE ${VOSH_SKIP_STATUS})
   if(VOSH_FUZZ_REGRESSIONS)
     add_test(NAME fuzz.regressions.${P}
              COMMAND python3 ${VOSH_ROOT}/tests/fuzz/run_fuzz.py replay ${VOSH_SANITIZER_DIR}/fuzz_${P}
                      ${VOSH_ROOT}/tests/fuzz/regressions)
+    set_tests_properties(fuzz.regressions.${P} PROPERTIES SKIP_RETURN_CODE ${VOSH_SKIP_STATUS})
   endif()
 endforeach()
 
-# The end-to-end scripts about streams, run with the sanitizer renderers beside the x86-64 programs
-# (the scripts about the images themselves, the services probe, the Windows twin and the numeric
-# digests have nothing to run through a hosted build).
-file(STRINGS ${VOSH_ROOT}/tests/e2e/CMakeLists.txt vosh_e2e_lines REGEX "^vosh_e2e_test\\(")
-set(vosh_e2e_not_sanitized test_image test_services test_vstream test_math_digest test_windows)
-foreach(line ${vosh_e2e_lines})
-  string(REGEX REPLACE "^vosh_e2e_test\\(([A-Za-z0-9_]+)\\).*" "\\1" script "${line}")
-  if(script IN_LIST vosh_e2e_not_sanitized)
+# The end-to-end scripts about streams, run with the sanitizer renderers beside the x86-64 programs.
+include(${VOSH_ROOT}/tests/e2e/scripts.cmake)
+foreach(script ${VOSH_E2E_SCRIPTS})
+  if(script IN_LIST VOSH_E2E_NOT_SANITIZED)
     continue()
   endif()
   add_test(NAME e2e_sanitizer.${script} COMMAND python3 ${VOSH_ROOT}/tests/e2e/${script}.py)
   set_tests_properties(e2e_sanitizer.${script} PROPERTIES ENVIRONMENT
-    "VOSH_BUILD=${CMAKE_BINARY_DIR};VOSH_AARCH64=0;VOSH_WINDOWS=0;VOSH_EXTRA_PROGRAM=${VOSH_SANITIZER_DIR}/render_asan_large;VOSH_EXTRA_PROGRAM_SMALL=${VOSH_SANITIZER_DIR}/render_asan_small")
+    "VOSH_BUILD=${CMAKE_BINARY_DIR};VOSH_AARCH64=0;VOSH_WINDOWS=0;VOSH_EXTRA_PROGRAM=${VOSH_SANITIZER_DIR}/render_asan_large;VOSH_EXTRA_PROGRAM_SMALL=${VOSH_SANITIZER_DIR}/render_asan_small"
+    SKIP_RETURN_CODE ${VOSH_SKIP_STATUS})
 endforeach()

@@ -90,7 +90,22 @@ endmacro()
 # Guards: each holds one piece the build must refuse (name:expected message, "_" for spaces); a test
 # builds it and expects the refusal. Shared by the guard images here and the guard modules.
 set(VOSH_GUARDS writable:writable_data pointer_table:writable_data absolute:position-relative
-    fused:fused_multiply-add)
+    fused:fused_multiply-add fused_vector:fused_multiply-add fused_wide:fused_multiply-add)
+
+# Flags per guard and architecture: the instruction sets a careless -march would enable. The scalar
+# fused guard, a vectorised loop (NEON, AVX2), the widest vectors (SVE, AVX-512).
+set(VOSH_GUARD_FLAGS_fused_x86_64 -mfma)
+set(VOSH_GUARD_FLAGS_fused_vector_aarch64 -O3)
+set(VOSH_GUARD_FLAGS_fused_vector_x86_64 -O3 -mfma -mavx2)
+set(VOSH_GUARD_FLAGS_fused_wide_aarch64 -O3 -march=armv8.2-a+sve)
+set(VOSH_GUARD_FLAGS_fused_wide_x86_64 -O3 -mfma -mavx512f -mprefer-vector-width=512)
+
+# Where the refusal must name the form it found (a vector form, not a scalar one): the text per
+# architecture, in place of the guard's message.
+set(VOSH_GUARD_EXPECT_fused_vector_aarch64 "fused multiply-add:[^\n]*\tfmla\tv[0-9]+\\.4s")
+set(VOSH_GUARD_EXPECT_fused_vector_x86_64 "fused multiply-add:[^\n]*\tvfmadd[0-9]+ps [^\n]*%ymm")
+set(VOSH_GUARD_EXPECT_fused_wide_aarch64 "fused multiply-add:[^\n]*\t(fmla|fmad)\tz[0-9]+\\.s")
+set(VOSH_GUARD_EXPECT_fused_wide_x86_64 "fused multiply-add:[^\n]*\tvfmadd[0-9]+ps [^\n]*%zmm")
 
 # Splits one VOSH_GUARDS entry into its name and the message the refusal prints.
 function(vosh_guard_parse g name_var message_var)
@@ -114,23 +129,31 @@ function(vosh_guard_task target gname)
   target_include_directories(${target} PRIVATE ${VOSH_ROOT})
   target_compile_definitions(${target} PRIVATE VOSH_PROFILE_SMALL)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS}>)
-  if(gname STREQUAL fused AND VOSH_ARCH STREQUAL x86_64)
-    target_compile_options(${target} PRIVATE -mfma)  # as a careless -march would
-  endif()
+  target_compile_options(${target} PRIVATE ${VOSH_GUARD_FLAGS_${gname}_${VOSH_ARCH}})
 endfunction()
 
-# Tests that build `build_target` in each architecture's tree and expect `message` in the output.
-function(vosh_guard_tests test_name build_target message)
+# Tests that build `build_target` in each architecture's tree and expect guard `gname`'s message (or
+# its text for that architecture) in the output.
+function(vosh_guard_tests test_name build_target gname message)
   if(VOSH_INNER)
     return()
   endif()
-  add_test(NAME ${test_name}.x86_64 COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${build_target})
-  set_tests_properties(${test_name}.x86_64 PROPERTIES PASS_REGULAR_EXPRESSION "${message}" RESOURCE_LOCK build_x86_64)
-  if(VOSH_AARCH64)
-    add_test(NAME ${test_name}.aarch64 COMMAND ${CMAKE_COMMAND} --build ${VOSH_AARCH64_DIR} --target ${build_target})
-    set_tests_properties(${test_name}.aarch64 PROPERTIES PASS_REGULAR_EXPRESSION "${message}"
-                         RESOURCE_LOCK build_aarch64)
-  endif()
+  foreach(arch x86_64 aarch64)
+    if(arch STREQUAL x86_64)
+      set(tree ${CMAKE_BINARY_DIR})
+    elseif(VOSH_AARCH64)
+      set(tree ${VOSH_AARCH64_DIR})
+    else()
+      continue()
+    endif()
+    set(expect "${message}")
+    if(DEFINED VOSH_GUARD_EXPECT_${gname}_${arch})
+      set(expect "${VOSH_GUARD_EXPECT_${gname}_${arch}}")
+    endif()
+    add_test(NAME ${test_name}.${arch} COMMAND ${CMAKE_COMMAND} --build ${tree} --target ${build_target})
+    set_tests_properties(${test_name}.${arch} PROPERTIES PASS_REGULAR_EXPRESSION "${expect}"
+                         RESOURCE_LOCK build_${arch})
+  endforeach()
 endfunction()
 
 macro(vosh_build_guard_images)
@@ -140,7 +163,18 @@ macro(vosh_build_guard_images)
     vosh_guard_task(guard_${gname}_task ${gname})
     vosh_linux_image(guard_${gname} small 65536 $<TARGET_OBJECTS:runtime_linux> $<TARGET_OBJECTS:guard_${gname}_task>
                      $<TARGET_OBJECTS:support_builtins>)
-    vosh_guard_tests(guard.${gname} guard_${gname} "${gmessage}")
+    vosh_guard_tests(guard.${gname} guard_${gname} ${gname} "${gmessage}")
   endforeach()
   set(VOSH_IMAGE_EXCLUDE OFF)
+  # The fused multiply-add check itself: every fused form refused, every look-alike let through.
+  if(NOT VOSH_INNER)
+    add_test(NAME guard.fused_forms.x86_64
+             COMMAND python3 ${VOSH_ROOT}/tests/runtime/fused_forms.py ${CMAKE_CXX_COMPILER} ${VOSH_OBJDUMP})
+    set_tests_properties(guard.fused_forms.x86_64 PROPERTIES SKIP_RETURN_CODE ${VOSH_SKIP_STATUS})
+    if(VOSH_AARCH64)
+      add_test(NAME guard.fused_forms.aarch64
+               COMMAND python3 ${VOSH_ROOT}/tests/runtime/fused_forms.py ${VOSH_CROSS_CXX} ${VOSH_CROSS_OBJDUMP})
+      set_tests_properties(guard.fused_forms.aarch64 PROPERTIES SKIP_RETURN_CODE ${VOSH_SKIP_STATUS})
+    endif()
+  endif()
 endmacro()

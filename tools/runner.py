@@ -2,7 +2,8 @@
 
 The programs: the AArch64 images under qemu-aarch64 and their x86-64 twins, in the large and the small
 profile, and (where built) the Windows twin under wine64, which is small-profile. The build tree is
-taken from $VOSH_BUILD (default: build/ beside this folder).
+taken from $VOSH_BUILD (default: build/ beside this folder); its programs.json lists what the build
+must have made, and a listed program that is missing is an error, never a quiet omission.
 
     from runner import Runner
     r = Runner()
@@ -11,8 +12,11 @@ taken from $VOSH_BUILD (default: build/ beside this folder).
 
 `check` asserts for every program: the exit status, no death by a signal, nothing on standard error
 unless the status is 2 (then exactly the trap message, Linux only), nothing on standard output
-unless the status is 0, and the same output bytes from every program of a profile.
+unless the status is 0, and the same output bytes from every program, of both profiles when both
+are selected (the default: a stream within the small profile's limits gives the same status and
+bytes in both).
 """
+import json
 import os
 import signal
 import subprocess
@@ -71,35 +75,77 @@ def _exists(path):
     return os.path.isfile(path) and os.access(path, os.X_OK)
 
 
+def _off(variable):
+    return os.environ.get(variable, "1") in ("0", "OFF", "FALSE", "false")
+
+
+def _left_out(program):
+    if program["via"] == "qemu":
+        return _off("VOSH_AARCH64")
+    if program["via"] == "wine" or program["role"].startswith("windows"):
+        return _off("VOSH_WINDOWS")
+    return False
+
+
+def build_programs(build):
+    """The build's list of the programs it must make (written by CMake into <build>/programs.json):
+    {"require_all_tools": bool, "programs": [{"name", "role", "arch", "profile", "via", "path"}]}."""
+    path = os.path.join(build, "programs.json")
+    if not os.path.isfile(path):
+        raise RuntimeError("%s not found: configure the build tree with cmake first" % path)
+    with open(path) as f:
+        return json.load(f)
+
+
 class Runner:
     def __init__(self, build=None):
         self.build = build or os.environ.get("VOSH_BUILD") or os.path.join(ROOT, "build")
+        self.listed = build_programs(self.build)["programs"]
+        # A run may leave out whole families on purpose: VOSH_AARCH64=0 the programs under qemu,
+        # VOSH_WINDOWS=0 the Windows programs. Every other listed program must exist.
+        self.listed = [p for p in self.listed if not _left_out(p)]
+        missing = [p["path"] for p in self.listed
+                   if not (os.path.isfile(p["path"]) if p["via"] == "none" else _exists(p["path"]))]
+        if missing:
+            raise RuntimeError("the build must have made these programs, and they are missing: " + ", ".join(missing))
+        sys.path.insert(0, os.path.join(ROOT, "host_windows"))
+        import wine
+        if any(p["via"] == "wine" for p in self.listed) and not wine.available():
+            raise RuntimeError("the build runs its Windows twins under %s, which is missing" % wine.WINE)
         self.programs = []
-        for profile in ("large", "small"):
-            native = os.path.join(self.build, "bin", "render_" + profile)
-            cross = os.path.join(self.build, "aarch64", "bin", "render_" + profile)
-            if _exists(native):
-                self.programs.append(Program("x86_64-" + profile, "x86_64", profile, [native]))
-            if _exists(cross) and os.environ.get("VOSH_AARCH64", "1") not in ("0", "OFF", "FALSE", "false"):
-                self.programs.append(Program("aarch64-" + profile, "aarch64", profile, ["qemu-aarch64", cross]))
+        self.windows = []
+        for p in self.listed:
+            if p["role"] != "renderer":
+                continue
+            if p["via"] == "wine":
+                # The Windows twin under wine: quiet, with a prefix of its own in the build tree, the
+                # server started away from the pipes of the runs (host_windows/wine.py).
+                prefix = os.path.join(self.build, "wineprefix")
+                exe = p["path"]
+                self.windows.append(Program(p["name"], p["arch"], p["profile"], [wine.WINE, exe], windows=True,
+                                            prepare=lambda exe=exe: wine.start(prefix, exe, linger=30)))
+            else:
+                command = (["qemu-aarch64"] if p["via"] == "qemu" else []) + [p["path"]]
+                self.programs.append(Program(p["name"], p["arch"], p["profile"], command))
         # One more program per profile with the same interface, e.g. the hosted sanitizer build:
         # $VOSH_EXTRA_PROGRAM (large profile) and $VOSH_EXTRA_PROGRAM_SMALL; checked like the others.
         for profile, variable in (("large", "VOSH_EXTRA_PROGRAM"), ("small", "VOSH_EXTRA_PROGRAM_SMALL")):
             extra = os.environ.get(variable)
             if extra:
+                if not _exists(extra):
+                    raise RuntimeError("%s names %s, which is missing" % (variable, extra))
                 self.programs.append(Program("extra-" + profile, "x86_64", profile, [extra]))
         if not self.programs:
-            raise RuntimeError("no programs found in " + self.build)
-        self.windows = []
-        # The Windows twin under wine: quiet, with a prefix of its own in the build tree, the server
-        # started away from the pipes of the runs (host_windows/wine.py).
-        wine_exe = os.path.join(self.build, "host_windows", "render_win_x64.exe")
-        sys.path.insert(0, os.path.join(ROOT, "host_windows"))
-        import wine
-        if _exists(wine_exe) and wine.available() and os.environ.get("VOSH_WINDOWS", "1") != "0":
-            prefix = os.path.join(self.build, "wineprefix")
-            self.windows.append(Program("win-x64-small", "x86_64", "small", [wine.WINE, wine_exe], windows=True,
-                                        prepare=lambda: wine.start(prefix, wine_exe, linger=30)))
+            raise RuntimeError("no renderer listed in " + os.path.join(self.build, "programs.json"))
+
+    @property
+    def arches(self):
+        """The architectures of the Linux programs of this run."""
+        return tuple(a for a in ("x86_64", "aarch64") if any(p.arch == a for p in self.programs))
+
+    def listed_path(self, role):
+        """The path of the build's program of a role (e.g. windows_probe), or None when the build has none."""
+        return next((p["path"] for p in self.listed if p["role"] == role), None)
 
     def select(self, profiles=("large", "small"), arches=("x86_64", "aarch64"), windows=False):
         chosen = [p for p in self.programs if p.profile in profiles and p.arch in arches]
@@ -108,11 +154,11 @@ class Runner:
         return chosen
 
     def linux_program(self, arch, name):
-        """A test program of the build other than the renderers (e.g. the services probe)."""
-        if arch == "x86_64":
-            return Program(name + "-x86_64", arch, "small", [os.path.join(self.build, "bin", name)])
-        return Program(name + "-aarch64", arch, "small",
-                       ["qemu-aarch64", os.path.join(self.build, "aarch64", "bin", name)])
+        """A test program of the build other than the renderers, by role (e.g. services_probe)."""
+        p = next((p for p in self.listed if p["role"] == name and p["arch"] == arch), None)
+        if p is None:
+            raise RuntimeError("the build lists no %s for %s" % (name, arch))
+        return Program(p["name"], arch, p["profile"], (["qemu-aarch64"] if p["via"] == "qemu" else []) + [p["path"]])
 
     def run_all(self, data, profiles=("large", "small"), windows=True, **kw):
         return {p.name: p.run(data, **kw) for p in self.select(profiles, windows=windows)}
@@ -138,11 +184,13 @@ class Runner:
             if status == 0 and out is not None and res.out != out:
                 raise AssertionError("%s: output differs from the expected bytes (%s)" % (name, _first_diff(res.out, out)))
             by_profile.setdefault(program.profile, []).append((name, res.out))
-        for profile, outs in by_profile.items():
-            first_name, first = outs[0]
-            for name, o in outs[1:]:
-                if o != first:
-                    raise AssertionError("%s and %s differ (%s)" % (first_name, name, _first_diff(o, first)))
+        # One status for every program was checked above; the bytes must agree too, across the
+        # profiles as well: a stream valid in both renders the same in both.
+        outs = [o for profile in sorted(by_profile) for o in by_profile[profile]]
+        first_name, first = outs[0]
+        for name, o in outs[1:]:
+            if o != first:
+                raise AssertionError("%s and %s differ (%s)" % (first_name, name, _first_diff(o, first)))
         return results
 
     def output(self, data, profiles=("large", "small"), windows=True):

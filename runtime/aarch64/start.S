@@ -64,8 +64,10 @@ rt_start:
         mov x8, #93
         svc #0
         brk #0
-4:      // The task stack starts at the process's stack pointer, which is also the argument area.
+4:      // The process's stack pointer is the argument area and the top of the task stack: 1 MiB is
+        // reserved for the task stack, and the native stack below it serves everything from here on.
         mov x28, sp
+        sub sp, sp, #0x100, lsl #12
         adr x19, rt_start_table
         ldr w9, [x19, #8]
         add x9, x20, x9

@@ -61,8 +61,10 @@ rt_start:
         mov $60, %eax
         syscall
         ud2
-4:      // The task stack starts at the process's stack pointer, which is also the argument area.
+4:      // The process's stack pointer is the argument area and the top of the task stack: 1 MiB is
+        // reserved for the task stack, and the native stack below it serves everything from here on.
         mov %rsp, %r15
+        sub $0x100000, %rsp
         lea rt_start_table(%rip), %r12
         mov 8(%r12), %eax
         add %rbx, %rax

@@ -187,7 +187,7 @@ class SingleTexture(unittest.TestCase):
 
     def test_largest_texture(self):
         check_native(self.single("VSS4", 2048, 2048), 0, profiles=LARGE)
-        R.check(self.single("VSS4", 512, 512), 0, profiles=SMALL)
+        R.check(self.single("VSS4", 512, 512), 0)  # the small profile's largest, the same in both
 
 
 class TextureArray(unittest.TestCase):

@@ -159,8 +159,11 @@ class PlaneStoreProfiles(unittest.TestCase):
                 want = image(1024, 64)
                 v = 0.5 * 0.5 ** depth  # exact in float32
                 paint(want, 0, 0, 4, 4, pixel(v, v, v, v))
-                R.check(data, 0, profiles=LARGE, out=image_bytes(want))
-                R.check(data, small_status, profiles=SMALL)
+                if small_status == 0:
+                    R.check(data, 0, out=image_bytes(want))
+                else:
+                    R.check(data, 0, profiles=LARGE, out=image_bytes(want))
+                    R.check(data, small_status, profiles=SMALL)
 
 
 class Compositing(unittest.TestCase):

@@ -5,10 +5,11 @@ import os
 import subprocess
 import unittest
 
-from e2e import main
+from e2e import Runner, main
 
-BUILD = os.environ.get("VOSH_BUILD") or os.path.join(os.path.dirname(__file__), "..", "..", "build")
-AARCH64 = os.environ.get("VOSH_AARCH64", "1") not in ("0", "OFF", "FALSE", "false")
+R = Runner()
+BUILD = R.build
+AARCH64 = "aarch64" in R.arches
 TESTS = ("pow", "atan", "sin_cos", "exp", "box_distance", "srgb")
 
 
@@ -20,7 +21,7 @@ def digest(command):
 
 
 class CrossArchitecture(unittest.TestCase):
-    @unittest.skipUnless(AARCH64, "AArch64 build off")
+    @unittest.skipUnless(AARCH64, "the build has no AArch64 programs")
     def test_same_bits_on_both_architectures(self):
         for name in TESTS:
             with self.subTest(test=name):

@@ -8,7 +8,7 @@ import unittest
 from e2e import Runner, TRAP_MESSAGE, main
 
 R = Runner()
-ARCHES = ("x86_64", "aarch64") if os.environ.get("VOSH_AARCH64", "1") not in ("0", "OFF", "FALSE") else ("x86_64",)
+ARCHES = R.arches
 
 
 def probe(arch, *args, data=b""):
@@ -68,6 +68,17 @@ class Services(unittest.TestCase):
             with self.subTest(arch=arch):
                 p = probe(arch, "status")
                 self.assertEqual((p.returncode, p.stdout, p.stderr), (2, b"", TRAP_MESSAGE))
+
+    def test_task_runs_below_the_reserved_task_stack(self):
+        # The start-up code keeps 1 MiB below the starting stack pointer for the task stack; the probe's
+        # frame lies just below that (a few calls deep).
+        for arch in ARCHES:
+            with self.subTest(arch=arch):
+                p = probe(arch, "stack")
+                self.assertEqual((p.returncode, p.stderr), (0, b""))
+                depth = int(p.stdout)
+                self.assertGreaterEqual(depth, 1048576)
+                self.assertLess(depth, 1048576 + 4096)
 
     def test_write_to_closed_pipe_returns_error_not_signal(self):
         for arch in ARCHES:

@@ -22,13 +22,10 @@ import check_pe  # noqa: E402
 import wine  # noqa: E402
 
 BUILD = os.environ.get("VOSH_BUILD") or os.path.join(ROOT, "build")
-BIN = os.path.join(BUILD, "bin")
 WINE = wine.WINE
 PREFIX = os.path.join(BUILD, "wine-test-windows")
 READOBJ = shutil.which("llvm-readobj-19")
-ARM_EXE = os.path.join(BIN, "render_win.exe")
 TWIN_EXE = os.path.join(BUILD, "host_windows", "render_win_x64.exe")
-PROBE_EXE = os.path.join(BUILD, "host_windows", "render_win_probe_x64.exe")
 ARM_MODULE = os.path.join(BUILD, "aarch64", "host_windows", "aarch64", "task_module.bin")
 TWIN_MODULE = os.path.join(BUILD, "host_windows", "x86_64", "task_module.bin")
 
@@ -39,11 +36,16 @@ OUTPUT_BYTES = 4194304
 TASK_STACK_RESERVE = 1048576
 EINVAL, EBADF, ENOSPC = -22, -9, -28
 
-have_wine = wine.available() and os.path.exists(TWIN_EXE) and os.path.exists(PROBE_EXE)
-R = Runner() if have_wine else None
-TWIN = Program("win-x64-small", "x86_64", "small", [WINE, TWIN_EXE], windows=True)
-PROBE = Program("win-probe", "x86_64", "small", [WINE, PROBE_EXE], windows=True)
-if R is not None:
+# What the build made (the runner fails when a listed program is missing): render_win.exe, and the
+# twins that run under wine.
+R = Runner()
+ARM_EXE = R.listed_path("windows_arm64")
+PROBE_EXE = R.listed_path("windows_probe")
+have_wine = bool(R.windows) and PROBE_EXE is not None
+if have_wine:
+    TWIN_EXE = R.windows[0].command[-1]
+    TWIN = Program("win-x64-small", "x86_64", "small", [WINE, TWIN_EXE], windows=True)
+    PROBE = Program("win-probe", "x86_64", "small", [WINE, PROBE_EXE], windows=True)
     R.windows = [TWIN]  # checked by the runner's rules beside the Linux small-profile programs
 
 
@@ -108,7 +110,7 @@ def put(field, fmt, value):
     return change
 
 
-@unittest.skipUnless(READOBJ and os.path.exists(ARM_EXE), "render_win.exe or llvm-readobj-19 not built/installed")
+@unittest.skipUnless(READOBJ and ARM_EXE, "the build has no render_win.exe")
 class ArmProgramChecks(unittest.TestCase):
     def problems(self, exe, machine="arm64", module=ARM_MODULE):
         base = ARM_EXE if machine == "arm64" else TWIN_EXE
@@ -184,7 +186,7 @@ class ModuleRegisters(unittest.TestCase):
                 self.assertEqual(uses, [])
 
 
-@unittest.skipUnless(have_wine, "wine64 or the x86-64 twins not available")
+@unittest.skipUnless(have_wine, "the build runs no Windows twin (wine64 or mingw-w64 missing)")
 class TwinAgainstLinux(unittest.TestCase):
     def test_same_bytes_and_statuses_as_render_small(self):
         cases = [  # (stream, status)
@@ -281,7 +283,7 @@ class TwinAgainstLinux(unittest.TestCase):
             self.assertEqual(res.out[24:], data)
 
 
-@unittest.skipUnless(have_wine, "wine64 or the x86-64 twins not available")
+@unittest.skipUnless(have_wine, "the build runs no Windows twin (wine64 or mingw-w64 missing)")
 class HostWithProbe(unittest.TestCase):
     def run_probe(self, data):
         res = PROBE.run(data)

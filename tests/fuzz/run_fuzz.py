@@ -5,7 +5,8 @@
         every seed of CORPUS_DIR, then RUNS mutated inputs with a fixed seed; new inputs go to a fresh
         WORK_DIR/new, a failing input to WORK_DIR (libFuzzer's artifact prefix).
     run_fuzz.py replay FUZZER DIR
-        every file of DIR once (the regression inputs).
+        every *.vs file of DIR once (the regression inputs); exits with the skip status 77 when DIR
+        holds none.
 
 Fails on any sanitizer report, crash, broken promise of the fuzz target, or input that runs longer
 than the timeout (libFuzzer's own checks), and prints libFuzzer's closing figures.
@@ -17,6 +18,7 @@ import sys
 
 TIMEOUT_SECONDS = 300  # per input; a run at the full work budget takes well under a minute
 RSS_LIMIT_MB = 4096
+SKIP_STATUS = 77  # nothing ran: ctest reports the test as skipped
 
 
 def run(cmd):
@@ -54,10 +56,10 @@ def main(argv):
     if len(argv) == 4 and argv[1] == "replay":
         fuzzer, directory = argv[2], argv[3]
         files = sorted(os.path.join(directory, f) for f in os.listdir(directory)
-                       if os.path.isfile(os.path.join(directory, f)) and not f.startswith("README"))
+                       if os.path.isfile(os.path.join(directory, f)) and f.endswith(".vs"))
         if not files:
-            print("no inputs in %s" % directory)
-            return 1
+            print("no inputs (*.vs) in %s: nothing replayed" % directory)
+            return SKIP_STATUS
         return run([fuzzer, "-timeout=%d" % TIMEOUT_SECONDS, "-rss_limit_mb=%d" % RSS_LIMIT_MB] + files)
     print(__doc__.strip(), file=sys.stderr)
     return 2

@@ -11,7 +11,10 @@ extern "C" int64_t task_main(Mem m);
 
 namespace hosted {
 
-// A fresh zero-filled linear memory of the profile's size (the first call allocates it).
+// A fresh zero-filled linear memory of the profile's size. The memories of the last memories_held
+// calls are distinct, so a test may hold that many at once; the call after them gives the oldest
+// one's address again, zero-filled anew.
+constexpr int memories_held = 8;
 Mem fresh_memory();
 
 // Where rt_trap jumps while a guarded call runs.

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include "runtime/io_checks.h"
 #include "runtime/services.h"
@@ -14,19 +15,22 @@ size_t input_position = 0;
 std::vector<uint8_t> output_bytes;
 jmp_buf trap_jump;
 bool trap_armed = false;
-uint8_t* memory = nullptr;
+// The linear memories handed out, used in turn: each call remaps the oldest with fresh zero pages, so
+// the last memories_held calls never share a byte and only the pages a test touched are resident.
+uint8_t* memories[hosted::memories_held] = {};
+int next_memory = 0;
 }  // namespace
 
 namespace hosted {
 
 Mem fresh_memory() {
-  if (!memory) {
-    memory = static_cast<uint8_t*>(calloc(1, size_t(profile::linear_memory_bytes)));
-    if (!memory) abort();
-  } else {
-    memset(memory, 0, size_t(profile::linear_memory_bytes));
-  }
-  return Mem{memory};
+  uint8_t*& slot = memories[next_memory];
+  next_memory = (next_memory + 1) % memories_held;
+  void* p = mmap(slot, size_t(profile::linear_memory_bytes), PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (slot ? MAP_FIXED : 0), -1, 0);
+  if (p == MAP_FAILED) abort();
+  slot = static_cast<uint8_t*>(p);
+  return Mem{slot};
 }
 
 jmp_buf* trap_target() {

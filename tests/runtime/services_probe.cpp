@@ -92,6 +92,17 @@ void equal_cases() {
   line(rt_bytes_equal(a, 6, 7, b, 7));  // length beyond capacity: traps
 }
 
+// How far this frame's stack pointer lies below the process's starting one (kept in x28 / r15).
+int64_t stack_depth() {
+  uint64_t start, sp;
+#if defined(__aarch64__)
+  asm volatile("mov %0, x28\n\tmov %1, sp" : "=r"(start), "=r"(sp));
+#else
+  asm volatile("mov %%r15, %0\n\tmov %%rsp, %1" : "=r"(start), "=r"(sp));
+#endif
+  return int64_t(start - sp);
+}
+
 }  // namespace
 
 extern "C" int64_t task_main(Mem m) {
@@ -101,6 +112,7 @@ extern "C" int64_t task_main(Mem m) {
   else if (arg_is(1, "print")) print_cases();
   else if (arg_is(1, "equal")) equal_cases();
   else if (arg_is(1, "status")) return 300;  // above 255: the start-up code traps
+  else if (arg_is(1, "stack")) line(stack_depth());
   else if (arg_is(1, "write")) line(rt_write(1, m.base, 64, 0, 64));  // returns 64 or traps on a closed pipe
   else return 64;
   return 0;
