@@ -56,11 +56,51 @@ def triangle_fan(n=64):
     return s, visited
 
 
+def glyph_atlas(n=16):
+    """n glyph-like 8 x 12 cells side by side: strokes of coverage 255 with antialiased edges."""
+    w = 8 * n
+    data = bytearray(w * 12)
+    for g in range(n):
+        for y in range(12):
+            for x in range(8):
+                v = 0
+                if x in (1, 2) or (g % 3 == 0 and y in (1, 2)) or (g % 2 and x == 5) or ((x + y + g) % 7 == 0):
+                    v = 255
+                elif x in (0, 3) or y in (0, 3):
+                    v = (37 * (x + 3 * y + g)) % 200
+                data[y * w + 8 * g + x] = v
+    return w, 12, bytes(data)
+
+
+def text(mode, n=3000):
+    # width * height * records may not pass 67,108,864: 3,000 records take a 176 x 120 frame, whose
+    # 14 rows of 22 glyph cells the text fills many times over.
+    w, h = 176, 120
+    atlas = glyph_atlas()
+    s = Stream("VSS1", width=w, height=h, atlas=atlas)
+    visited = 0
+    for i in range(n):
+        col, row = i % 22, (i // 22) % 10
+        g = (i * 7) % 16
+        fields = {19: 1.0, 20: 8.0 * g, 21: 0.0}
+        if mode == "bilinear":
+            fields.update({22: 8.0, 23: 12.0})
+        if mode == "rotated":
+            fields.update({16: 0.1 + 0.01 * (i % 50)})
+        x, y = 8 * col + (0.25 if mode != "nearest" else 0.0), 12 * row + 2
+        s.record(kind="mask_image", rect=(x, y, 8, 12), color1=(0.8, 0.8, 0.8, 1.0), fields=fields)
+        visited += w * h if mode == "rotated" else 8 * 12
+    return s, visited
+
+
 SCENES = {
     "full-frame translucent rounded rect with border": lambda: full_frame_rect(0.6),
     "full-frame opaque rounded rect with border": lambda: full_frame_rect(1.0),
     "1000 small rounded rects": small_rects,
     "triangle fan of 64": triangle_fan,
+    "3000 glyph masks 8 x 12, nearest": lambda: text("nearest"),
+    "3000 glyph masks 8 x 12, bilinear": lambda: text("bilinear"),
+    "3000 glyph masks 8 x 12, rotated": lambda: text("rotated"),
 }
 
 

@@ -24,9 +24,11 @@ set(VOSH_TASK_SOURCES
   shapes/shape_record.cpp
   shapes/rounded_rect_rows.cpp
   shapes/triangle_rows.cpp
+  shapes/mask_image_rows.cpp
   shapes/shape_pixel.cpp
   shapes/rounded_rect_pixel.cpp
   shapes/triangle_pixel.cpp
+  shapes/mask_image_pixel.cpp
   shapes/color_ramp.cpp
   stream/replay.cpp
   compose/begin_layer.cpp

@@ -1,6 +1,8 @@
 #include "shapes/record_box.h"
 
 #include "compose/layer_stack.h"
+#include "shapes/shape_state.h"
+#include "support/sin_cos.h"
 
 int64_t pixel_lower_bound(F32 coord, int64_t lo, int64_t hi) {
   I64 l = lo, h = hi;
@@ -44,6 +46,13 @@ PixelRange record_pixel_range(Mem m, const RecordFields& f, int64_t kind) {
   int64_t depth = layer_index(ls.layer_depth);
   int64_t lx0 = ls.layer_rect_x0[depth], lx1 = ls.layer_rect_x1[depth];
   int64_t ly0 = ls.layer_rect_y0[depth], ly1 = ls.layer_rect_y1[depth];
+  if (kind == 2 && f.f[16] != 0.0f) {
+    // A rotated mask image: its rotation for the shader, and the whole layer rect as its box.
+    MaskRotation& rot = mask_rotation(m);
+    rot.mask_rotation_sin = sin_or_cos_f32(f.f[16], 0);
+    rot.mask_rotation_cos = sin_or_cos_f32(f.f[16], 1);
+    b = RecordBox{f32_from_i64(lx0), f32_from_i64(ly0), f32_from_i64(lx1), f32_from_i64(ly1)};
+  }
   return PixelRange{pixel_lower_bound(b.x0, lx0, lx1), pixel_lower_bound(b.x1, lx0, lx1),
                     pixel_lower_bound(b.y0, ly0, ly1), pixel_lower_bound(b.y1, ly0, ly1)};
 }

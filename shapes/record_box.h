@@ -1,5 +1,6 @@
-// The pixels a shape record visits: its padded record box (cut by the clip box of kinds 0 and 1),
-// clamped to the current layer rect as a range of pixel centres.
+// The pixels a shape record visits: its padded record box (cut by the clip box of kinds 0 and 1, the
+// whole layer rect for a rotated mask image), clamped to the current layer rect as a range of pixel
+// centres.
 #pragma once
 #include <stdint.h>
 #include "shapes/pixel_runs.h"
@@ -15,5 +16,7 @@ struct RecordBox {
 };
 RecordBox padded_record_box(const RecordFields& f, int64_t kind);
 
-// The visited pixels of the current record in the current layer rect (read at the current depth).
+// The visited pixels of the current record in the current layer rect (read at the current depth). For
+// a rotated mask image (kind 2, field 16 != 0) the box is the whole layer rect, and the record's
+// MaskRotation is written first.
 PixelRange record_pixel_range(Mem m, const RecordFields& f, int64_t kind);

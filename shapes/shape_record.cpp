@@ -21,6 +21,9 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
     case 4:
       draw_rounded_rect_rows(m, r, f, kind);
       return 0;
+    case 2:
+      draw_mask_image_rows(m, r, f);
+      return 0;
     case 6:
       draw_triangle_rows(m, r, f);
       return 0;

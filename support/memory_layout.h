@@ -38,7 +38,11 @@ constexpr uint64_t backdrop_state = blur_taps + blur_taps_bytes;  // pyramid set
 constexpr uint64_t backdrop_state_bytes = 4096;
 constexpr uint64_t replay_state = backdrop_state + backdrop_state_bytes;
 constexpr uint64_t replay_state_bytes = 256;
-constexpr uint64_t state_end = replay_state + replay_state_bytes;
+// The per-column terms of a mask-image record's row loop (one entry per column of a frame row) and its
+// coverage memo per atlas byte; rewritten by every such record.
+constexpr uint64_t mask_image_columns = replay_state + replay_state_bytes;
+constexpr uint64_t mask_image_columns_bytes = uint64_t(profile::max_image_side) * 16 + 256 * 4;
+constexpr uint64_t state_end = mask_image_columns + mask_image_columns_bytes;
 constexpr uint64_t state_block_bytes = 131072;
 static_assert(state_end <= state_block_bytes, "small state overflows its block");
 

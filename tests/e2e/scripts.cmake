@@ -13,6 +13,7 @@ set(VOSH_E2E_SCRIPTS
   test_windows
   test_layers
   test_transformed_layers
+  test_mask_images
 )
 
 # The scripts with nothing to run through a hosted build: the images themselves, the services probe,

@@ -349,6 +349,41 @@ def corpus():
                  color_matrix=IDENTITY_MATRIX))
     add("payload-cut", s.truncate(-40))
 
+    # Mask images over atlases of several sizes: 1:1 copies, scaled and turned sources, exponents,
+    # fractional origins, and source rects reaching past the atlas edges and far beyond them.
+    glyphs = bytes(0 if (i % 7) in (0, 6) else (i * 53) & 0xFF for i in range(64 * 64))
+    atlases = {"1x1": (1, 1, b"\xff"), "3x2": (3, 2, glyphs[:6]), "8x12": (8, 12, glyphs[:96]),
+               "37x5": (37, 5, glyphs[:185]), "64x64": (64, 64, glyphs), "2048x1": (2048, 1, gradient_bytes(2048)),
+               "1x512": (1, 512, gradient_bytes(512, 11))}
+    masks = {
+        "copy": dict(rect=(2, 3, 8, 12), fields={19: 1.0}),
+        "copy_bilinear": dict(rect=(2, 3, 8, 12), fields={19: 1.0, 22: 8.0, 23: 12.0}),
+        "upscale": dict(rect=(0.5, 1.25, 24, 18), fields={19: 2.2, 20: 1.0, 21: 1.0, 22: 6.0, 23: 5.0}),
+        "downscale": dict(rect=(1, 1, 10, 7), fields={19: 0.45454547, 22: 30.0, 23: 21.0}),
+        "turned": dict(rect=(4, 2, 16, 20), fields={16: 1.57079637, 19: 1.0, 20: 2.0, 22: 8.0, 23: 12.0}),
+        "turned_native_size": dict(rect=(6, 4, 9, 13), fields={16: -0.4, 19: 2.0, 23: 7.0}),
+        "past_right_edge": dict(rect=(0, 0, 30, 20), fields={19: 1.0, 20: 30.0, 21: 0.0, 22: 40.0, 23: 4.0}),
+        "past_bottom_edge": dict(rect=(0, 0, 12, 24), fields={19: 0.5, 20: 0.5, 21: 3.0}),
+        "far": dict(rect=(0, 0, 32, 24), fields={16: 0.2, 19: 1.0, 20: 999999.5, 21: 1000000.0, 22: 1000000.0,
+                                                    23: 1000000.0}),
+        "huge_source": dict(rect=(0, 0, 32, 24), fields={19: 1.0, 22: 1000000.0, 23: 3.0}),
+    }
+    for aname, atlas in atlases.items():
+        for mname, m in masks.items():
+            s = Stream("VSS1" if len(seeds) % 2 else "VSI1", 32, 24, atlas=atlas)
+            s.record(kind="mask_image", color1=SEMI if "turned" in mname else OPAQUE, **m)
+            add("mask-%s-%s" % (aname, mname), s)
+    s = stream("VSS5", 1024, 130, atlas=atlases["8x12"])
+    s.add(layer(opacity=0.5, rect=(0, 0, 1024, 130)),
+          Record(kind="mask_image", rect=(500, 58, 8, 12), color1=SEMI, fields={16: 0.6, 19: 1.0}),
+          Record(kind="mask_image", rect=(100, 60, 40, 60), color1=OPAQUE, fields={19: 1.0, 22: 8.0, 23: 12.0}), end())
+    add("mask-banded-layer", s)
+    s = stream("VSS5", 48, 48, atlas=atlases["8x12"])
+    s.add(layer(fields={13: 0.5, 14: 24.0, 15: 24.0}),
+          Record(kind="mask_image", rect=(10, 10, 16, 24), color1=SEMI, fields={16: -1.0, 19: 1.0, 22: 8.0, 23: 12.0}),
+          end())
+    add("mask-rotated-in-rotated-layer", s)
+
     # Textured rectangles: single texture, array with index, array index out of range, source outside.
     for name, rec in textured_records():
         s = Stream("VSS5", 32, 24, texture=(4, 3, texels(4, 3)))
