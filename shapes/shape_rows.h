@@ -10,3 +10,7 @@
 void draw_rounded_rect_rows(Mem m, const PixelRange& r, const RecordFields& f, int64_t kind);
 // Kind 6.
 void draw_triangle_rows(Mem m, const PixelRange& r, const RecordFields& f);
+// Kind 11.
+void draw_gradient_rows(Mem m, const PixelRange& r, const RecordFields& f);
+// Kind 5.
+void draw_line_rows(Mem m, const PixelRange& r, const RecordFields& f);
