@@ -8,11 +8,12 @@
 namespace {
 
 // Where a row can have coverage: a pixel of positive coverage lies less than w + 0.5 from the segment
-// (the butt rectangle lies within w of it, and a dot around A within w of A), measured exactly;
-// the shader's float evaluation errs by a few units in the last place of the coordinates involved,
-// at most M / 2^20 for coordinates of magnitude M or less. The capsule of radius w + 0.5 + margin,
-// margin = 1 + M / 2^16, therefore holds every pixel centre of positive coverage, and its intersection
-// with the row's centre line is found in double.
+// (the butt rectangle lies within w of it, and a dot around A within w of A), measured exactly. The
+// shader's float distance errs from the exact one by some tens of units in the last place of the
+// largest coordinate M involved (pixel centres and endpoints; every step is one rounding of values up
+// to a few M), far below the margin 1 + M / 2^16 (256 such units) added here. So the capsule of radius
+// w + 0.5 + margin holds every pixel centre of positive coverage; its intersection with the row's
+// centre line is found in double, whose own errors are smaller still.
 struct LineReach {
   F64 ax, ay, bx, by;
   F64 ux, uy, len;  // unit vector and length of B - A (len 0: A and B coincide)
