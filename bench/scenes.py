@@ -7,6 +7,7 @@ median times of the runs.
     python3 bench/scenes.py [--runs N] [--only NAME] [--build DIR]
 """
 import argparse
+import math
 import os
 import statistics
 import subprocess
@@ -93,6 +94,48 @@ def text(mode, n=3000):
     return s, visited
 
 
+def visited(x0, y0, x1, y1, w, h):
+    """Pixels whose centres lie in [x0, x1) x [y0, y1), inside a w x h frame."""
+    def count(lo, hi, n):
+        first = max(0, math.ceil(lo - 0.5))
+        end = min(n, math.ceil(hi - 0.5))
+        return max(0, end - first)
+    return count(x0, x1, w) * count(y0, y1, h)
+
+
+def full_frame_gradient(radial):
+    # A linear gradient across the diagonal (stops 0.1 and 0.9) or an elliptical one about the centre,
+    # over a rounded rect of softness 1 (pad 3).
+    s = Stream("VSS1", width=W, height=H)
+    fields = {16: 0.1, 18: 1, 19: 0.9}
+    if radial:
+        fields.update({20: W / 2, 21: H / 2, 22: W / 2, 23: H / 3})
+    else:
+        fields.update({20: 1.0 / W, 21: 0.5 / H})
+    s.record(kind="gradient", rect=(2, 2, W - 4, H - 4), radii=(24, 24, 24, 24), color1=(0.6, 0.2, 0.0, 0.8),
+             color2=(0.0, 0.1, 0.5, 1.0), fields=fields)
+    return s, visited(2 - 3, 2 - 3, W - 2 + 3, H - 2 + 3, W, H)
+
+
+def lines(n=1000):
+    # Segments in every direction, 20 to 200 pixels long, half widths 0.5 to 3, round and butt caps,
+    # each record's rect its segment's bounding box (widened by the half width).
+    s = Stream("VSS1", width=256, height=256)
+    total = 0
+    for i in range(n):
+        a = 2 * math.pi * ((i * 0.618034) % 1.0)
+        length = 20 + (i * 37) % 180
+        h = 0.5 + (i % 6) * 0.5
+        ax, ay = 20 + (i * 53) % 216 + 0.3, 20 + (i * 29) % 216 + 0.7
+        bx, by = ax + length * math.cos(a), ay + length * math.sin(a)
+        x0, y0 = min(ax, bx) - h, min(ay, by) - h
+        x1, y1 = max(ax, bx) + h, max(ay, by) + h
+        s.record(kind="line", rect=(x0, y0, x1 - x0, y1 - y0), radii=(ax, ay, bx, by),
+                 color1=(0.1, 0.3, 0.2, 0.7), fields={16: h, 18: 1.0 if i % 2 else 0.0})
+        total += visited(x0 - 1, y0 - 1, x1 + 1, y1 + 1, 256, 256)
+    return s, total
+
+
 SCENES = {
     "full-frame translucent rounded rect with border": lambda: full_frame_rect(0.6),
     "full-frame opaque rounded rect with border": lambda: full_frame_rect(1.0),
@@ -101,6 +144,9 @@ SCENES = {
     "3000 glyph masks 8 x 12, nearest": lambda: text("nearest"),
     "3000 glyph masks 8 x 12, bilinear": lambda: text("bilinear"),
     "3000 glyph masks 8 x 12, rotated": lambda: text("rotated"),
+    "full-frame linear gradient": lambda: full_frame_gradient(False),
+    "full-frame radial gradient": lambda: full_frame_gradient(True),
+    "1000 lines": lines,
 }
 
 

@@ -25,11 +25,15 @@ set(VOSH_TASK_SOURCES
   shapes/rounded_rect_rows.cpp
   shapes/triangle_rows.cpp
   shapes/mask_image_rows.cpp
+  shapes/gradient_rows.cpp
+  shapes/line_rows.cpp
   shapes/shape_pixel.cpp
   shapes/rounded_rect_pixel.cpp
   shapes/triangle_pixel.cpp
   shapes/mask_image_pixel.cpp
   shapes/color_ramp.cpp
+  shapes/gradient_pixel.cpp
+  shapes/line_pixel.cpp
   stream/replay.cpp
   compose/begin_layer.cpp
   compose/end_layer.cpp

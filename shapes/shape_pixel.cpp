@@ -5,6 +5,8 @@
 #include "compose/layer_stack.h"
 #include "shapes/mask_image_pixel.h"
 #include "shapes/record_box.h"
+#include "shapes/gradient_pixel.h"
+#include "shapes/line_pixel.h"
 #include "shapes/record_fields.h"
 #include "shapes/rounded_rect_pixel.h"
 #include "shapes/triangle_pixel.h"
@@ -21,7 +23,9 @@ int64_t draw_shape_pixel(Mem m, int64_t element, int64_t kind, F32 px, F32 py, F
   F32 x = px - (record_field(m, 0) + half_w);
   F32 y = py - (record_field(m, 1) + half_h);
   if (kind == 0 || kind == 4) return rounded_rect_fill_border(m, element, kind, py, x, y, half_w, half_h, clip);
+  if (kind == 11) return gradient_fill(m, element, px, py, x, y, half_w, half_h, clip);
   if (kind == 2) return blend_record_color(m, element, mask_image_coverage(m, px, py, half_w, half_h), 1.0f, clip);
+  if (kind == 5) return blend_record_color(m, element, line_segment_coverage(m, px, py), 1.0f, clip);
   if (kind == 6) {
     F32 c = triangle_coverage(px, py, record_field(m, 4), record_field(m, 5), record_field(m, 6), record_field(m, 7),
                               record_field(m, 20), record_field(m, 21), i64_from_f32(record_field(m, 16)).v);

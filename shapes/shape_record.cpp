@@ -27,6 +27,12 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
     case 6:
       draw_triangle_rows(m, r, f);
       return 0;
+    case 11:
+      draw_gradient_rows(m, r, f);
+      return 0;
+    case 5:
+      draw_line_rows(m, r, f);
+      return 0;
     default:
       trap();  // execution lets only drawn kinds through
   }

@@ -12,3 +12,7 @@ void draw_rounded_rect_rows(Mem m, const PixelRange& r, const RecordFields& f, i
 void draw_triangle_rows(Mem m, const PixelRange& r, const RecordFields& f);
 // Kind 2.
 void draw_mask_image_rows(Mem m, const PixelRange& r, const RecordFields& f);
+// Kind 11.
+void draw_gradient_rows(Mem m, const PixelRange& r, const RecordFields& f);
+// Kind 5.
+void draw_line_rows(Mem m, const PixelRange& r, const RecordFields& f);

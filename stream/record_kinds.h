@@ -11,13 +11,13 @@ inline bool record_kind_is_drawn(int64_t kind) {
       true,   // 2 mask image
       false,  // 3 inset shadow
       true,   // 4 vertical-gradient rectangle
-      false,  // 5 line
+      true,   // 5 line
       true,   // 6 triangle
       false,  // 7 textured rectangle
       true,   // 8 begin layer
       true,   // 9 end layer
       false,  // 10 border decoration
-      false,  // 11 gradient
+      true,   // 11 gradient
       true,   // 12 no-op
       false,  // 13 backdrop filter
   };

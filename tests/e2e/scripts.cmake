@@ -14,6 +14,7 @@ set(VOSH_E2E_SCRIPTS
   test_layers
   test_transformed_layers
   test_mask_images
+  test_gradients_lines
 )
 
 # The scripts with nothing to run through a hosted build: the images themselves, the services probe,
