@@ -412,6 +412,8 @@ class Record:
                 return '"%s"' % name
         if kind is None:
             raise ValueError('%s: named fields need a kind 0..13' % what(next(iter(named))))
+        # Python keywords take a trailing underscore (from_=...).
+        named = {(k[:-1] if k.endswith("_") else k): v for k, v in named.items()}
         for name, writes in vstream_fields.encode_record(kind, named, what):
             self.assign('"%s"' % name, writes, named=True)
         self.named.update(named)
