@@ -58,7 +58,7 @@ endforeach()
 # (the scripts about the images themselves, the services probe, the Windows twin and the numeric
 # digests have nothing to run through a hosted build).
 file(STRINGS ${VOSH_ROOT}/tests/e2e/CMakeLists.txt vosh_e2e_lines REGEX "^vosh_e2e_test\\(")
-set(vosh_e2e_not_sanitized test_image test_services test_vstream test_math_digest test_windows)
+set(vosh_e2e_not_sanitized test_image test_services test_vstream test_math_digest test_windows test_tools)
 foreach(line ${vosh_e2e_lines})
   string(REGEX REPLACE "^vosh_e2e_test\\(([A-Za-z0-9_]+)\\).*" "\\1" script "${line}")
   if(script IN_LIST vosh_e2e_not_sanitized)
