@@ -23,6 +23,17 @@ Python use
              clip=dict(rect=(0, 0, 12, 8), feathers=(4, 0, 0, 0)))
     data = s.to_bytes()
 
+Records also take the named fields of their kind, as keywords here and as
+keys in JSON (docs/streams.md lists them; vstream_fields.py defines them):
+
+    s.record(kind="line", rect=(0, 0, 20, 10), color=(1, 0, 0, 1),
+             from_=(1, 1), to=(19, 9), half_width=1.5, caps="round")
+
+A name and a numeric key that give one field different values raise
+ValueError.  ``s.problems(profile)`` lists what the renderer would certainly
+reject, each with the record's index and key; ``s.check(profile)`` raises
+StreamError with them.
+
 Revisions: "legacy" (no magic; header words width, height, count) or one of
 "VSS1".."VSS6", "VSI1".."VSI5" (header words magic, width, height; the
 count is extension word 0).  Levels 4 and 5 carry a texture block: a single
@@ -94,9 +105,17 @@ positions a string "0x..." is a raw bit pattern and "inf", "-inf", "nan"
 are the special values; in integer positions "0x..." is read as hex.  A
 record's clip keys are those of ``Record.clip``.
 
-Command line: ``vstream [-o OUT] [--layout] DESCRIPTION.json`` ("-" reads
-standard input); the stream goes to OUT or standard output, ``--layout``
-prints the block offsets as JSON instead.
+Records may use the named fields of their kind instead of "fields" (for
+example "fill_color", "border_width", "vertices", "affine"); keys that start
+with "#" are comments.  Unknown keys, malformed values and keys given twice
+raise DescriptionError with their location.
+
+Command line: ``vstream [-o OUT] [--layout] [--profile large|small]
+[--unchecked] [--names] DESCRIPTION.json`` ("-" reads standard input); the
+stream goes to OUT or standard output, ``--layout`` prints the block offsets
+as JSON instead.  The stream is checked first (exit status 1 with located
+messages, nothing written) unless ``--unchecked``; ``--names`` prints the
+description with numeric fields turned into names.
 """
 
 import argparse
@@ -108,7 +127,8 @@ __all__ = [
     "Bits", "Record", "Stream", "KINDS", "REVISIONS", "NO_CLIP_RECT",
     "f32_bits", "bits_f32", "f32", "f16_bits", "radius_word",
     "pack_corner_radii", "edge_offset_value", "edge_offset_byte",
-    "color_matrix_bytes", "from_description", "main",
+    "color_matrix_bytes", "from_description", "main", "KIND_NAMES", "StreamError",
+    "DescriptionError", "load_description", "named_description",
 ]
 
 U32_LIMIT = 1 << 32
