@@ -1403,8 +1403,8 @@ def main(argv=None):
     except StreamError as e:
         for line in e.problems:
             print("vstream: %s: %s" % (name, line), file=sys.stderr)
-        print("vstream: the renderer would reject this stream (status 64); see docs/streams.md",
-              file=sys.stderr)
+        print("vstream: nothing written; docs/streams.md lists what the renderer rejects "
+              "(--unchecked writes the stream anyway)", file=sys.stderr)
         return 1
     except DescriptionError as e:
         if e.where and e.where.startswith(name + ":"):

@@ -377,6 +377,9 @@ def problems(stream, profile="large"):
         kind_value = r.get_float(17)
         kind = int(kind_value) if _integral(kind_value) and 0 <= kind_value <= 13 else None
         label = record_label(index, kind if kind is not None else kind_value)
+        if getattr(r, "kind_given", True) is False:
+            out.append('record %d, missing "kind" (%s)' % (index, ", ".join(vstream.KINDS)))
+            continue
         if kind == 8:
             depth += 1
             open_at.append(index)

@@ -456,6 +456,8 @@ MISTAKES = [
         "kind": "textured_rect", "rect": [0, 0, 4, 4], "opacity": 1,
         "source_rect": [0, 0, 2, 1]}), [], ['record 0 (textured_rect), "source_rect"', '1 x 1']),
     ("unknown revision", {"revision": "VSS7"}, [], ['"revision"', '"VSS7"']),
+    ("missing kind", one_record("VSS1", {"rect": [0, 0, 4, 4]}), [],
+     ['record 0, missing "kind"']),
     ("field beyond 1,000,000", one_record("VSS1", dict(CARD, rect=[0, 0, 8, 1000001])), [],
      ['record 0 (rounded_rect), "rect"', '1,000,000']),
 ]
