@@ -390,6 +390,15 @@ class NamedFieldsTest(unittest.TestCase):
         for r in named["records"]:
             self.assertNotIn("fields", r, r)
 
+    def test_the_scenes_of_the_reference_pass_the_checks(self):
+        import re
+        with open(os.path.join(ROOT, "docs", "streams.md")) as f:
+            blocks = re.findall(r"```json\n(.*?)```", f.read(), re.S)
+        self.assertGreaterEqual(len(blocks), 3)
+        for text in blocks:
+            with self.subTest(scene=text[:60]):
+                self.assertEqual(from_description(json.loads(text)).problems("small"), [])
+
     def test_examples_pass_the_checks(self):
         folder = os.path.join(ROOT, "examples")
         for name in sorted(os.listdir(folder)):
