@@ -10,6 +10,9 @@
 # (132/213/231, ps/pd/ss/sd/ph), the FMA4 and 4FMAPS forms, the complex and BF16 products.
 # tests/runtime/fused_forms.S holds an instance of each, and look-alikes that must pass.
 set -euo pipefail
+usage="usage: check_no_fma.sh OBJDUMP PROGRAM   exit 0 when PROGRAM holds no fused multiply-add, else 1"
+case "${1:-}" in -h|--help) echo "$usage"; exit 0 ;; esac
+if [ $# -ne 2 ]; then echo "$usage" >&2; exit 2; fi
 objdump=$1
 program=$2
 fused='^(b?fn?m(add|sub|ad|sb|la|ls)|b?fml[as]l(2|[bt])?|fcmla|b?fmmla|b?fdot|b?fmop[as]|frecps|frsqrts|ftmad'

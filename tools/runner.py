@@ -213,3 +213,9 @@ def temp_file(data, suffix=".bin"):
     f.write(data)
     f.close()
     return f.name
+
+
+if __name__ == "__main__":
+    # A library of the end-to-end tests; run directly it only explains itself.
+    print(__doc__.strip())
+    sys.exit(0 if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help") else 2)

@@ -23,6 +23,17 @@ Python use
              clip=dict(rect=(0, 0, 12, 8), feathers=(4, 0, 0, 0)))
     data = s.to_bytes()
 
+Records also take the named fields of their kind, as keywords here and as
+keys in JSON (docs/streams.md lists them; vstream_fields.py defines them):
+
+    s.record(kind="line", rect=(0, 0, 20, 10), color=(1, 0, 0, 1),
+             from_=(1, 1), to=(19, 9), half_width=1.5, caps="round")
+
+A name and a numeric key that give one field different values raise
+ValueError.  ``s.problems(profile)`` lists what the renderer would certainly
+reject, each with the record's index and key; ``s.check(profile)`` raises
+StreamError with them.
+
 Revisions: "legacy" (no magic; header words width, height, count) or one of
 "VSS1".."VSS6", "VSI1".."VSI5" (header words magic, width, height; the
 count is extension word 0).  Levels 4 and 5 carry a texture block: a single
@@ -94,9 +105,17 @@ positions a string "0x..." is a raw bit pattern and "inf", "-inf", "nan"
 are the special values; in integer positions "0x..." is read as hex.  A
 record's clip keys are those of ``Record.clip``.
 
-Command line: ``vstream [-o OUT] [--layout] DESCRIPTION.json`` ("-" reads
-standard input); the stream goes to OUT or standard output, ``--layout``
-prints the block offsets as JSON instead.
+Records may use the named fields of their kind instead of "fields" (for
+example "fill_color", "border_width", "vertices", "affine"); keys that start
+with "#" are comments.  Unknown keys, malformed values and keys given twice
+raise DescriptionError with their location.
+
+Command line: ``vstream [-o OUT] [--layout] [--profile large|small]
+[--unchecked] [--names] DESCRIPTION.json`` ("-" reads standard input); the
+stream goes to OUT or standard output, ``--layout`` prints the block offsets
+as JSON instead.  The stream is checked first (exit status 1 with located
+messages, nothing written) unless ``--unchecked``; ``--names`` prints the
+description with numeric fields turned into names.
 """
 
 import argparse
@@ -108,10 +127,12 @@ __all__ = [
     "Bits", "Record", "Stream", "KINDS", "REVISIONS", "NO_CLIP_RECT",
     "f32_bits", "bits_f32", "f32", "f16_bits", "radius_word",
     "pack_corner_radii", "edge_offset_value", "edge_offset_byte",
-    "color_matrix_bytes", "from_description", "main",
+    "color_matrix_bytes", "from_description", "main", "KIND_NAMES", "StreamError",
+    "DescriptionError", "load_description", "named_description",
 ]
 
 U32_LIMIT = 1 << 32
+_SLOT_START = {"rect": 0, "radii": 4, "color1": 8, "color2": 12, "color3": 20}
 
 # The clip rect that covers everything; with a zero tail the clip is plain.
 NO_CLIP_RECT = (-1000000.0, -1000000.0, 1000000.0, 1000000.0)
@@ -123,6 +144,8 @@ KINDS = {
     "border_decoration": 10, "gradient": 11, "no_op": 12,
     "backdrop_filter": 13,
 }
+
+KIND_NAMES = {v: k for k, v in KINDS.items()}
 
 # revision -> (feature level, family, texture block: None/"single"/"array")
 REVISIONS = {
@@ -288,6 +311,13 @@ def color_matrix_bytes(matrix):
     return b"".join(struct.pack("<I", f32_bits(v)) for v in values)
 
 
+def _four(value, name):
+    values = list(value)
+    if len(values) != 4:
+        raise ValueError("%s needs 4 values, got %d" % (name, len(values)))
+    return values
+
+
 def _byte_data(data, n, what, check=True):
     """Bytes from bytes, a list of byte values (or rows of them) or a fill."""
     if data is None:
@@ -325,32 +355,89 @@ class Record:
     name: kind, rect, radii, color1, color2, color3, fields (dict index ->
     float or Bits), bits (dict index -> u32), clip (dict of Record.clip
     arguments), color_matrix, payload.  Setters return the record.
+
+    Any other keyword is a named field of the kind (docs/streams.md), e.g.
+    Record(kind="line", rect=(0, 0, 20, 10), color=(1, 0, 0, 1),
+    half_width=1.5, caps="round"); a name and a numeric key that give one
+    field two different values raise ValueError.
     """
 
     def __init__(self, kind=None, rect=None, radii=None, color1=None,
                  color2=None, color3=None, fields=None, bits=None,
-                 clip=None, color_matrix=None, payload=None):
+                 clip=None, color_matrix=None, payload=None, **named):
         self.words = [0] * 32
         self.payload = None
         self._offset_fractions = None
+        self.sources = {}      # field index -> the key that wrote it, for messages
+        self.named = {}        # named fields as given
+        self._named_keys = set()
         self.no_clip()
         if kind is not None:
             self.kind(kind)
+            self.sources[17] = '"kind"'
         for name, value in (("rect", rect), ("radii", radii),
                             ("color1", color1), ("color2", color2),
                             ("color3", color3)):
             if value is not None:
-                getattr(self, name)(*value)
+                start = _SLOT_START[name]
+                self.assign('"%s"' % name, [(start + i, v) for i, v in
+                                            enumerate(_four(value, name))])
         for i, v in (fields or {}).items():
-            self.field(int(i), v)
+            self.assign('"fields" %d' % int(i), [(int(i), v)])
         for i, v in (bits or {}).items():
-            self.set_bits(int(i), v)
+            self.assign('"bits" %d' % int(i), [(int(i), Bits(v))])
+        if named:
+            if kind is None:
+                raise ValueError("named fields need a kind")
+            self.apply_names(named)
         if clip is not None:
             self.clip(**clip)
         if color_matrix is not None:
             self.color_matrix(color_matrix)
         if payload is not None:
             self.set_payload(payload)
+
+    def assign(self, key, writes, named=False):
+        """Write (index, float or Bits) pairs for one key.  A named key that
+        sets a field another key set to a different value (or the reverse)
+        raises ValueError; numeric keys override each other as written."""
+        if named:
+            self._named_keys.add(key)
+        for index, value in writes:
+            bits = f32_bits(value)
+            if not 0 <= index < 32:
+                raise IndexError("record field %d" % index)
+            old = self.sources.get(index)
+            if (old is not None and old != key and self.words[index] != bits
+                    and (old in self._named_keys or key in self._named_keys)):
+                raise ValueError("%s and %s both set field %d, to different values"
+                                 % (old, key, index))
+            self.set_bits(index, bits)
+            self.sources[index] = key
+        return self
+
+    def kind_number(self):
+        """Field 17 as a kind number, or None when it is no kind 0..13."""
+        k = self.get_float(17)
+        if k == k and 0 <= k <= 13 and int(k) == k:
+            return int(k)
+        return None
+
+    def apply_names(self, named, what=None):
+        """Write named fields of the record's kind (docs/streams.md)."""
+        import vstream_fields
+        kind = self.kind_number()
+        if what is None:
+            def what(name):
+                return '"%s"' % name
+        if kind is None:
+            raise ValueError('%s: named fields need a kind 0..13' % what(next(iter(named))))
+        # Python keywords take a trailing underscore (from_=...).
+        named = {(k[:-1] if k.endswith("_") else k): v for k, v in named.items()}
+        for name, writes in vstream_fields.encode_record(kind, named, what):
+            self.assign('"%s"' % name, writes, named=True)
+        self.named.update(named)
+        return self
 
     # -- fields
     def field(self, index, value):
@@ -476,6 +563,9 @@ class Record:
         r.payload = self.payload
         r._offset_fractions = (None if self._offset_fractions is None
                                else list(self._offset_fractions))
+        r.sources = dict(self.sources)
+        r.named = dict(self.named)
+        r._named_keys = set(self._named_keys)
         return r
 
     def to_bytes(self, family="S"):
@@ -757,161 +847,581 @@ class Stream:
         with open(path, "wb") as f:
             f.write(self.to_bytes())
 
+    # -- checks
+    def problems(self, profile="large"):
+        """Located messages for everything the renderer of the profile
+        ("large" or "small") will certainly reject; [] when there is none."""
+        import vstream_check
+        return vstream_check.problems(self, profile)
+
+    def check(self, profile="large"):
+        """Raises StreamError listing problems(profile); returns the stream."""
+        found = self.problems(profile)
+        if found:
+            raise StreamError(found)
+        return self
+
+
+class StreamError(ValueError):
+    """A stream the renderer would reject; .problems lists the messages."""
+
+    def __init__(self, problems):
+        ValueError.__init__(self, "\n".join(problems))
+        self.problems = list(problems)
+
 
 # ---------------------------------------------------------------- JSON
 
-def _int(v):
+class DescriptionError(ValueError):
+    """A mistake in a JSON description: where it is and what is expected."""
+
+    def __init__(self, where, message):
+        ValueError.__init__(self, "%s: %s" % (where, message) if where else message)
+        self.where = where
+        self.message = message
+
+
+class _Object(dict):
+    """A JSON object that remembers keys given twice."""
+
+    def __init__(self, pairs):
+        dict.__init__(self)
+        self.duplicates = []
+        for k, v in pairs:
+            if k in self:
+                self.duplicates.append(k)
+            self[k] = v
+
+
+def _suggest(name, choices):
+    import difflib
+    guess = difflib.get_close_matches(name, list(choices), 1)
+    return '; did you mean "%s"?' % guess[0] if guess else ""
+
+
+def _object(d, where, allowed):
+    if not isinstance(d, dict):
+        raise DescriptionError(where, "expected an object {...}, got %s" % _shown(d))
+    for k in getattr(d, "duplicates", []):
+        raise DescriptionError(where, 'key "%s" is given twice' % k)
+    for k in d:
+        if k.startswith("#"):
+            continue
+        if k not in allowed:
+            raise DescriptionError(where, 'unknown key "%s"%s (keys here: %s)'
+                                   % (k, _suggest(k, allowed), ", ".join(sorted(allowed))))
+    return {k: v for k, v in d.items() if not k.startswith("#")}
+
+
+def _shown(v):
+    text = json.dumps(v) if not isinstance(v, Bits) else repr(v)
+    return text if len(text) <= 60 else text[:57] + "..."
+
+
+def _at(where, key):
+    return '%s, "%s"' % (where, key) if where else '"%s"' % key
+
+
+_SPECIAL = {"inf": float("inf"), "-inf": float("-inf"), "nan": float("nan")}
+
+
+def _num(v, where):
+    """A float position: a number, "0x..." bits, "inf", "-inf" or "nan"."""
+    if isinstance(v, bool) or not isinstance(v, (int, float, str)):
+        raise DescriptionError(where, "expected a number, got %s" % _shown(v))
     if isinstance(v, str):
-        return int(v, 0)
-    if isinstance(v, float) and v != int(v):
-        raise ValueError("not an integer: %r" % v)
-    return int(v)
+        low = v.lower()
+        if low in _SPECIAL:
+            return _SPECIAL[low]
+        try:
+            if low.startswith(("0x", "-0x")):
+                return Bits(int(v, 16))
+            return float(v)
+        except ValueError:
+            raise DescriptionError(where, 'expected a number or "0x..." bits, got %s' % _shown(v))
+    return v
+
+
+def _nums(v, n, where, labels=None):
+    if not isinstance(v, list) or len(v) != n:
+        form = "[" + ", ".join(labels) + "]" if labels else "%d numbers" % n
+        raise DescriptionError(where, "expected %s, got %s" % (form, _shown(v)))
+    return [_num(x, where) for x in v]
+
+
+def _int(v, where="", lo=0, hi=U32_LIMIT - 1):
+    try:
+        if isinstance(v, bool):
+            raise ValueError
+        if isinstance(v, str):
+            out = int(v, 0)
+        elif isinstance(v, float):
+            if v != int(v):
+                raise ValueError
+            out = int(v)
+        elif isinstance(v, int):
+            out = v
+        else:
+            raise ValueError
+    except (ValueError, OverflowError):
+        raise DescriptionError(where, "expected an integer, got %s" % _shown(v))
+    if not lo <= out <= hi:
+        raise DescriptionError(where, "%d is outside %d..%d" % (out, lo, hi))
+    return out
 
 
 def _float(v):
-    if isinstance(v, str):
-        if v.lower().startswith(("0x", "-0x")):
-            return Bits(int(v, 16))
-        return float(v)
-    return v
+    return _num(v, "")
 
 
 def _floats(vs):
     return [_float(v) for v in vs]
 
 
-def _hex(s):
-    return bytes.fromhex(s.replace(" ", ""))
+def _hex(s, where=""):
+    try:
+        return bytes.fromhex(s.replace(" ", ""))
+    except (ValueError, AttributeError, TypeError):
+        raise DescriptionError(where, "expected hex bytes, got %s" % _shown(s))
 
 
-def _texture_args(t):
-    w, h = _int(t["width"]), _int(t["height"])
+def _named_value(v, where):
+    """Named values as given, with "0x..." bits and "inf"/"nan" read."""
+    if isinstance(v, list):
+        return [_named_value(x, where) for x in v]
+    if isinstance(v, dict):
+        return {k: _named_value(x, where) for k, x in v.items()}
+    if isinstance(v, str) and (v.lower() in _SPECIAL or v.lower().startswith(("0x", "-0x"))):
+        return _num(v, where)
+    return v
+
+
+def _texture_args(t, where):
+    t = _object(t, where, {"width", "height", "hex", "texels", "fill", "check"})
+    for k in ("width", "height"):
+        if k not in t:
+            raise DescriptionError(where, 'missing key "%s"' % k)
+    w, h = _int(t["width"], _at(where, "width")), _int(t["height"], _at(where, "height"))
     if "hex" in t:
-        texels = _hex(t["hex"])
+        texels = _hex(t["hex"], _at(where, "hex"))
     elif "texels" in t:
-        texels = [[_int(c) for c in px] for px in t["texels"]]
+        tw = _at(where, "texels")
+        if not isinstance(t["texels"], list):
+            raise DescriptionError(tw, "expected a list of [r, g, b, a] texels")
+        texels = []
+        for px in t["texels"]:
+            if not isinstance(px, list) or len(px) != 4:
+                raise DescriptionError(tw, "expected [r, g, b, a] bytes, got %s" % _shown(px))
+            texels.append([_int(c, tw, 0, 255) for c in px])
     else:
-        texels = tuple(_int(c) for c in t.get("fill", [0, 0, 0, 0]))
-    return w, h, texels, t.get("check", True)
+        fill = t.get("fill", [0, 0, 0, 0])
+        if not isinstance(fill, list) or len(fill) != 4:
+            raise DescriptionError(_at(where, "fill"), "expected [r, g, b, a] bytes")
+        texels = tuple(_int(c, _at(where, "fill"), 0, 255) for c in fill)
+    check = t.get("check", True)
+    return w, h, texels, check
 
 
-def _record_from(d):
-    if "raw_hex" in d:
-        return _Raw(_hex(d["raw_hex"]))
+RECORD_KEYS = {"kind", "rect", "radii", "color1", "color2", "color3", "fields", "bits",
+               "clip", "color_matrix", "matrix_switch", "payload_hex"}
+CLIP_KEYS = {"rect", "feathers", "feather_bits", "offsets", "offset_fractions", "radius",
+             "corner_radii", "radii_word"}
+
+
+def _kind_value(k, where):
+    if isinstance(k, str) and not k.lower().startswith(("0x", "-0x")) \
+            and k.lower() not in _SPECIAL:
+        if k not in KINDS:
+            raise DescriptionError(where, 'unknown kind "%s"%s (kinds: %s)'
+                                   % (k, _suggest(k, KINDS), ", ".join(KINDS)))
+        return k
+    return _num(k, where)
+
+
+def _record_from(d, index=None):
+    where = "record %d" % index if index is not None else "record"
+    if isinstance(d, dict) and "raw_hex" in d:
+        d = _object(d, where, {"raw_hex"})
+        return _Raw(_hex(d["raw_hex"], _at(where, "raw_hex")))
+    if not isinstance(d, dict):
+        raise DescriptionError(where, "expected an object {...}, got %s" % _shown(d))
     r = Record()
     if "kind" in d:
-        k = d["kind"]
-        r.kind(k if isinstance(k, str) and k in KINDS else _float(k))
+        r.kind(_kind_value(d["kind"], _at(where, "kind")))
+        r.sources[17] = '"kind"'
+    kind = r.kind_number()
+    if kind is not None:
+        where = "%s (%s)" % (where, KIND_NAMES[kind])
+    import vstream_fields
+    allowed = set(RECORD_KEYS)
+    if kind is not None:
+        allowed |= set(vstream_fields.all_names(kind))
+    d = _object(d, where, allowed)
+    r.kind_given = "kind" in d
     for name in ("rect", "radii", "color1", "color2", "color3"):
         if name in d:
-            getattr(r, name)(*_floats(d[name]))
-    for i, v in d.get("fields", {}).items():
-        r.field(int(i), _float(v))
-    for i, v in d.get("bits", {}).items():
-        r.set_bits(int(i), _int(v))
+            if name == "rect" and d[name] == "auto" and kind in (5, 6):
+                continue
+            labels = {"rect": ("x", "y", "width", "height"),
+                      "radii": ("top-left", "top-right", "bottom-right", "bottom-left")}.get(
+                          name, ("r", "g", "b", "a"))
+            vals = _nums(d[name], 4, _at(where, name), labels)
+            r.assign('"%s"' % name, [(_SLOT_START[name] + i, v) for i, v in enumerate(vals)])
+    for key, as_bits in (("fields", False), ("bits", True)):
+        if key not in d:
+            continue
+        if not isinstance(d[key], dict):
+            raise DescriptionError(_at(where, key), 'expected {"index": value, ...}')
+        for i, v in _object(d[key], _at(where, key), {str(n) for n in range(32)}).items():
+            fw = '%s %s' % (_at(where, key), i)
+            value = Bits(_int(v, fw)) if as_bits else _num(v, fw)
+            try:
+                r.assign('"%s" %s' % (key, i), [(int(i), value)])
+            except ValueError as e:
+                raise DescriptionError(where, str(e))
+    named = {k: _named_value(v, _at(where, k)) for k, v in d.items()
+             if k not in RECORD_KEYS}
+    if named:
+        try:
+            r.apply_names(named, what=lambda n: _at(where, n))
+        except vstream_fields.NameError_ as e:
+            raise DescriptionError(None, str(e))
+        except ValueError as e:
+            raise DescriptionError(where, str(e))
+    if d.get("rect") == "auto" and kind in (5, 6):
+        _auto_rect(r, kind)
+        for i in range(4):
+            r.sources[i] = '"rect"'
+    elif d.get("rect") == "auto":
+        raise DescriptionError(_at(where, "rect"), '"auto" fits lines and triangles only')
     if "clip" in d:
-        c = dict(d["clip"])
-        for key in ("rect", "feathers"):
+        cw = _at(where, "clip")
+        c = _object(d["clip"], cw, CLIP_KEYS)
+        for key in ("rect", "feathers", "offset_fractions", "corner_radii"):
             if key in c:
-                c[key] = _floats(c[key])
+                c[key] = _nums(c[key], 4, '%s, "%s"' % (cw, key))
         for key in ("feather_bits", "offsets"):
             if key in c:
-                c[key] = [_int(v) for v in c[key]]
+                if not isinstance(c[key], list) or len(c[key]) != 4:
+                    raise DescriptionError('%s, "%s"' % (cw, key), "expected 4 integers")
+                c[key] = [_int(v, '%s, "%s"' % (cw, key), 0, 0xFFFF if key == "feather_bits"
+                               else 255) for v in c[key]]
         if "radius" in c:
-            c["radius"] = _float(c["radius"])
+            c["radius"] = _num(c["radius"], '%s, "radius"' % cw)
         if "radii_word" in c:
-            c["radii_word"] = _int(c["radii_word"])
-        r.clip(**c)
+            c["radii_word"] = _int(c["radii_word"], '%s, "radii_word"' % cw)
+        if "corner_radii" in c:
+            c["corner_radii"] = [bits_f32(v.value) if isinstance(v, Bits) else v
+                                 for v in c["corner_radii"]]
+        try:
+            r.clip(**c)
+        except ValueError as e:
+            raise DescriptionError(cw, str(e))
     if "color_matrix" in d:
+        mw = _at(where, "color_matrix")
         m = d["color_matrix"]
-        m = [_floats(row) for row in m] if isinstance(m[0], list) \
-            else _floats(m)
-        r.color_matrix(m, switch=d.get("matrix_switch", True))
+        if isinstance(m, list) and len(m) == 4 and all(isinstance(row, list) for row in m):
+            m = [_nums(row, 5, mw, ("R", "G", "B", "A", "offset")) for row in m]
+        elif isinstance(m, list) and len(m) == 20:
+            m = _nums(m, 20, mw)
+        else:
+            raise DescriptionError(mw, "expected 4 rows of 5 numbers (weights of R, G, B, A "
+                                   "and an offset) or 20 numbers")
+        switch = d.get("matrix_switch", True)
+        if switch not in (True, False):
+            raise DescriptionError(_at(where, "matrix_switch"), "expected true or false")
+        r.color_matrix(m, switch=switch)
+        if switch:
+            r.sources[18] = '"color_matrix"'
     if "payload_hex" in d:
-        r.set_payload(_hex(d["payload_hex"]))
+        r.set_payload(_hex(d["payload_hex"], _at(where, "payload_hex")))
     return r
 
 
+def _auto_rect(r, kind):
+    """The bounding rect of a line's or triangle's points."""
+    if kind == 6:
+        xs = [r.get_float(i) for i in (4, 6, 20)]
+        ys = [r.get_float(i) for i in (5, 7, 21)]
+        grow = 0.0
+    else:
+        xs = [r.get_float(i) for i in (4, 6)]
+        ys = [r.get_float(i) for i in (5, 7)]
+        grow = max(r.get_float(16), 0.5)
+    x0, y0 = min(xs) - grow, min(ys) - grow
+    r.rect(x0, y0, max(xs) + grow - x0, max(ys) + grow - y0)
+
+
+TOP_KEYS = {"revision", "width", "height", "count", "atlas", "clear", "header_words",
+            "ext_words", "texture", "textures", "texture_count", "records", "ops"}
+
+
 def from_description(d):
-    """A Stream from a JSON-style description (see the module docstring)."""
-    s = Stream(d.get("revision", "legacy"), _int(d.get("width", 1)),
-               _int(d.get("height", 1)))
+    """A Stream from a JSON-style description (see the module docstring).
+
+    Mistakes in the description raise DescriptionError (a ValueError) that
+    says where; stream.problems() then lists what the renderer would reject.
+    """
+    d = _object(d, None, TOP_KEYS)
+    revision = d.get("revision", "legacy")
+    if revision not in REVISIONS:
+        raise DescriptionError('"revision"', 'unknown revision %s%s (revisions: %s)'
+                               % (_shown(revision), _suggest(str(revision), REVISIONS),
+                                  ", ".join(REVISIONS)))
+    s = Stream(revision, _int(d.get("width", 1), '"width"'), _int(d.get("height", 1), '"height"'))
+    s.sources = {}
     if "count" in d:
-        s.set_count(_int(d["count"]))
-    for i, v in d.get("header_words", {}).items():
-        s.header_word(int(i), v if isinstance(v, str) and
-                      not v.lower().startswith("0x") else _int(v))
-    if "atlas" in d:
-        a = d["atlas"]
-        w, h = _int(a["width"]), _int(a["height"])
-        if "hex" in a:
-            data = _hex(a["hex"])
-        elif "data" in a:
-            data = [_int(v) for v in a["data"]]
+        s.set_count(_int(d["count"], '"count"'))
+    hw = _object(d.get("header_words", {}), '"header_words"', {"0", "1", "2"})
+    for i, v in hw.items():
+        if isinstance(v, str) and not v.lower().startswith("0x"):
+            if len(v.encode("ascii", "replace")) != 4:
+                raise DescriptionError('"header_words" %s' % i, "expected 4 ASCII bytes or a u32")
+            s.header_word(int(i), v)
         else:
-            data = _int(a.get("fill", 0))
-        s.set_atlas(w, h, data, a.get("check", True))
+            s.header_word(int(i), _int(v, '"header_words" %s' % i))
+    if not s.has_extension:
+        for key in ("atlas", "clear", "ext_words"):
+            if key in d:
+                raise DescriptionError('"%s"' % key, 'a stream without a magic ("legacy") has no '
+                                       'extension; choose a revision such as "VSS1"')
+    if "atlas" in d:
+        a = _object(d["atlas"], '"atlas"', {"width", "height", "hex", "data", "fill", "check"})
+        for k in ("width", "height"):
+            if k not in a:
+                raise DescriptionError('"atlas"', 'missing key "%s"' % k)
+        w, h = _int(a["width"], '"atlas", "width"'), _int(a["height"], '"atlas", "height"')
+        if "hex" in a:
+            data = _hex(a["hex"], '"atlas", "hex"')
+        elif "data" in a:
+            if not isinstance(a["data"], list):
+                raise DescriptionError('"atlas", "data"', "expected a list of bytes")
+            data = [_int(v, '"atlas", "data"', 0, 255) for v in a["data"]]
+        else:
+            data = _int(a.get("fill", 0), '"atlas", "fill"', 0, 255)
+        try:
+            s.set_atlas(w, h, data, a.get("check", True))
+        except ValueError as e:
+            raise DescriptionError('"atlas"', str(e))
     if "clear" in d:
-        s.set_clear(*_floats(d["clear"]))
-    for i, v in d.get("ext_words", {}).items():
-        s.ext_word(int(i), _int(v))
+        s.set_clear(*_nums(d["clear"], 4, '"clear"', ("r", "g", "b", "a")))
+    for i, v in _object(d.get("ext_words", {}), '"ext_words"', {str(n) for n in range(7)}).items():
+        s.ext_word(int(i), _int(v, '"ext_words" %s' % i))
     if "texture" in d:
+        if s.texture_mode != "single":
+            raise DescriptionError('"texture"', "%s has no single texture%s" % (
+                revision, ' (use "textures")' if s.texture_mode == "array"
+                else "; textures need revision VSS4, VSS5, VSI3 or VSI4"))
         t = d["texture"]
         if t == "none":
             s.no_texture()
         else:
-            s.set_texture(*_texture_args(t))
-    for t in d.get("textures", []):
-        s.add_texture(*_texture_args(t))
+            try:
+                s.set_texture(*_texture_args(t, '"texture"'))
+            except ValueError as e:
+                raise DescriptionError('"texture"', str(e))
+    if "textures" in d:
+        if s.texture_mode != "array":
+            raise DescriptionError('"textures"', "%s has no texture array; texture arrays need "
+                                   "revision VSS6 or VSI5" % revision)
+        if not isinstance(d["textures"], list):
+            raise DescriptionError('"textures"', "expected a list of textures")
+        for i, t in enumerate(d["textures"]):
+            try:
+                s.add_texture(*_texture_args(t, '"textures" %d' % i))
+            except DescriptionError:
+                raise
+            except ValueError as e:
+                raise DescriptionError('"textures" %d' % i, str(e))
     if "texture_count" in d:
-        s.set_texture_count(_int(d["texture_count"]))
-    for rd in d.get("records", []):
-        item = _record_from(rd)
+        if s.texture_mode != "array":
+            raise DescriptionError('"texture_count"', "%s has no texture array" % revision)
+        s.set_texture_count(_int(d["texture_count"], '"texture_count"'))
+    records = d.get("records", [])
+    if not isinstance(records, list):
+        raise DescriptionError('"records"', "expected a list of records")
+    n = 0
+    for rd in records:
+        item = _record_from(rd, n)
+        if isinstance(item, Record):
+            n += 1
         s.items.append(item)
-    for op in d.get("ops", []):
+    ops = d.get("ops", [])
+    if not isinstance(ops, list):
+        raise DescriptionError('"ops"', "expected a list")
+    for j, op in enumerate(ops):
+        ow = '"ops" %d' % j
+        op = _object(op, ow, {"truncate", "append_hex", "patch", "u32", "f32", "hex"})
         if "truncate" in op:
-            s.truncate(_int(op["truncate"]))
+            s.truncate(_int(op["truncate"], ow, -(1 << 40), 1 << 40))
         elif "append_hex" in op:
-            s.append(_hex(op["append_hex"]))
+            s.append(_hex(op["append_hex"], ow))
         elif "patch" in op:
-            off = _int(op["patch"])
+            off = _int(op["patch"], ow)
             if "u32" in op:
-                s.patch_u32(off, _int(op["u32"]))
+                s.patch_u32(off, _int(op["u32"], ow))
             elif "f32" in op:
-                s.patch_f32(off, _float(op["f32"]))
+                s.patch_f32(off, _num(op["f32"], ow))
+            elif "hex" in op:
+                s.patch(off, _hex(op["hex"], ow))
             else:
-                s.patch(off, _hex(op["hex"]))
+                raise DescriptionError(ow, 'a patch needs "u32", "f32" or "hex"')
         else:
-            raise ValueError("unknown op %r" % (op,))
+            raise DescriptionError(ow, 'expected "truncate", "append_hex" or "patch"')
     return s
+
+
+def load_description(path, text=None):
+    """Reads a JSON description; a syntax error becomes DescriptionError
+    with the file, line and column."""
+    if text is None:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    try:
+        return json.loads(text, object_pairs_hook=_Object)
+    except json.JSONDecodeError as e:
+        raise DescriptionError("%s:%d:%d" % (path, e.lineno, e.colno),
+                               "invalid JSON: %s" % e.msg)
+
+
+def named_description(d):
+    """The description with every record's numeric fields given by name
+    where a name gives the same bytes; other records stay as they are."""
+    import copy
+    import vstream_fields
+    out = copy.deepcopy(d)
+    revision = d.get("revision", "legacy")
+    family = REVISIONS.get(revision, (0, "S", None))[1]
+    converted = []
+    for i, rd in enumerate(out.get("records", [])):
+        if not isinstance(rd, dict) or "raw_hex" in rd or "kind" not in rd:
+            continue
+        before = _record_from(rd, i)
+        kind = before.kind_number()
+        if kind is None:
+            continue
+        given = {}
+        for name, start in _SLOT_START.items():
+            if name in rd and rd[name] != "auto":
+                for j, v in enumerate(rd[name]):
+                    given[start + j] = v
+        for k, v in rd.get("fields", {}).items():
+            given[int(k)] = v
+        new_named, rest = vstream_fields.decode(kind, given)
+        candidate = {"kind": rd["kind"]}
+        for slot, start in (("rect", 0), ("radii", 4), ("color1", 8), ("color2", 12),
+                            ("color3", 20)):
+            if any(start + j in rest for j in range(4)):
+                candidate[slot] = [rest.pop(start + j, 0) for j in range(4)]
+        candidate.update(new_named)
+        if rest:
+            candidate["fields"] = {str(k): v for k, v in sorted(rest.items())}
+        for key in rd:
+            if key not in ("kind", "rect", "radii", "color1", "color2", "color3", "fields"):
+                candidate[key] = rd[key]
+        try:
+            after = _record_from(candidate, i)
+        except ValueError:
+            continue
+        if after.to_bytes(family) == before.to_bytes(family) and after.payload == before.payload:
+            out["records"][i] = candidate
+            converted.append(i)
+    return out, converted
+
+
+def dump_description(d, indent=""):
+    """JSON text with short lists and objects on one line."""
+    flat = json.dumps(d)
+    if len(flat) + len(indent) <= 96 or not isinstance(d, (list, dict)):
+        return flat
+    inner = indent + " "
+    if isinstance(d, list):
+        items = [inner + dump_description(v, inner) for v in d]
+        return "[\n" + ",\n".join(items) + "\n" + indent + "]"
+    items = [inner + json.dumps(k) + ": " + dump_description(v, inner) for k, v in d.items()]
+    return "{\n" + ",\n".join(items) + "\n" + indent + "}"
+
+
+def _kinds_help():
+    import vstream_fields
+    lines = []
+    for name, number in KINDS.items():
+        keys = vstream_fields.all_names(number)
+        lines.append("  %2d %-23s %s" % (number, name, ", ".join(keys) if keys else "(no fields)"))
+    return "\n".join(lines)
 
 
 def main(argv=None):
     p = argparse.ArgumentParser(
-        prog="vstream", description="Write a renderer command stream "
-        "from a JSON description.")
+        prog="vstream", formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="Write a renderer command stream from a JSON description. "
+        "The format, every kind's named fields, the limits and the checks are "
+        "described in docs/streams.md.",
+        epilog="Record kinds and their named fields (besides rect, radii, color1..3, fields, "
+        "clip):\n" + _kinds_help() + "\n\nRevisions: " + ", ".join(REVISIONS) +
+        "\n\nExit status: 0 stream written; 1 a mistake in the description or a stream "
+        "the renderer would reject (nothing written); 2 wrong command-line arguments.")
     p.add_argument("description", help="JSON file, or - for standard input")
-    p.add_argument("-o", "--output", help="output file (default: stdout)")
+    p.add_argument("-o", "--output", help="output file (default: standard output)")
     p.add_argument("--layout", action="store_true",
                    help="print the block offsets as JSON instead")
+    p.add_argument("--profile", choices=("large", "small"), default="large",
+                   help="the limits to check against (default large)")
+    p.add_argument("--unchecked", action="store_true",
+                   help="write the stream even when the renderer would reject it "
+                   "(for malformed test streams)")
+    p.add_argument("--names", action="store_true",
+                   help="print the description with numeric fields turned into names "
+                   "(same bytes) instead of a stream")
     args = p.parse_args(argv)
-    if args.description == "-":
-        desc = json.load(sys.stdin)
-    else:
-        with open(args.description) as f:
-            desc = json.load(f)
+    name = "standard input" if args.description == "-" else args.description
     try:
-        s = from_description(desc)
-        if args.layout:
-            print(json.dumps(s.layout()))
-            return 0
-        data = s.to_bytes()
+        if args.description == "-":
+            desc = load_description("<stdin>", sys.stdin.read())
+        else:
+            desc = load_description(args.description)
+        if args.names:
+            out, converted = named_description(desc)
+            data = (dump_description(out) + "\n").encode()
+            records = [r for r in desc.get("records", []) if isinstance(r, dict)]
+            left = [i for i, r in enumerate(records) if "raw_hex" not in r and i not in converted
+                    and ("fields" in r or "radii" in r or "color1" in r)]
+            if left:
+                print("vstream: %s: records %s keep their numeric keys (no names give the same "
+                      "bytes)" % (name, ", ".join(map(str, left))), file=sys.stderr)
+        else:
+            s = from_description(desc)
+            if not args.unchecked:
+                s.check(args.profile)
+            if args.layout:
+                data = (json.dumps(s.layout()) + "\n").encode()
+            else:
+                data = s.to_bytes()
+    except OSError as e:
+        print("vstream: cannot read %s: %s" % (name, e.strerror or e), file=sys.stderr)
+        return 1
+    except StreamError as e:
+        for line in e.problems:
+            print("vstream: %s: %s" % (name, line), file=sys.stderr)
+        print("vstream: nothing written; docs/streams.md lists what the renderer rejects "
+              "(--unchecked writes the stream anyway)", file=sys.stderr)
+        return 1
+    except DescriptionError as e:
+        if e.where and e.where.startswith(name + ":"):
+            print("vstream: %s" % e, file=sys.stderr)
+        else:
+            print("vstream: %s: %s" % (name, e), file=sys.stderr)
+        return 1
     except (ValueError, KeyError, TypeError, IndexError) as e:
-        print("vstream: %s" % e, file=sys.stderr)
+        print("vstream: %s: %s" % (name, e), file=sys.stderr)
         return 1
     if args.output:
-        with open(args.output, "wb") as f:
-            f.write(data)
+        try:
+            with open(args.output, "wb") as f:
+                f.write(data)
+        except OSError as e:
+            print("vstream: cannot write %s: %s" % (args.output, e.strerror or e), file=sys.stderr)
+            return 1
     else:
         sys.stdout.buffer.write(data)
         sys.stdout.buffer.flush()

@@ -15,8 +15,10 @@ set(VOSH_E2E_SCRIPTS
   test_transformed_layers
   test_mask_images
   test_gradients_lines
+  test_tools
 )
 
 # The scripts with nothing to run through a hosted build: the images themselves, the services probe,
 # the stream builder, the test runner, the numeric digests and the Windows twin.
-set(VOSH_E2E_NOT_SANITIZED test_image test_services test_vstream test_runner test_math_digest test_windows)
+set(VOSH_E2E_NOT_SANITIZED test_image test_services test_vstream test_runner test_math_digest test_windows
+    test_tools)

@@ -14,7 +14,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 from vstream import (Bits, Record, Stream, f16_bits, pack_corner_radii,  # noqa: E402
-                     radius_word)
+                     radius_word, from_description, named_description, KINDS)
 
 
 def u32s(*words):
@@ -252,6 +252,325 @@ class CommandLineTest(unittest.TestCase):
 
     def test_legacy_default(self):
         self.assertEqual(self.run_tool({"width": 3, "height": 2}), u32s(3, 2, 0))
+
+
+
+def build(description):
+    return from_description(description).to_bytes()
+
+
+def one_record(revision, record, **extra):
+    d = {"revision": revision, "width": 64, "height": 48, "records": [record]}
+    d.update(extra)
+    return d
+
+
+MATRIX = [[1, 0, 0, 0, 0.25], [0, 1, 0, 0, 0], [0, 0, 1, 0, 0], [0, 0, 0, 1, 0]]
+RED, BLUE = [0.5, 0, 0, 0.5], [0, 0, 1, 1]
+
+# (revision, named record, the same record by field number), the numbers worked out from the
+# field table of each kind in docs/streams.md.
+NAMED_AND_NUMERIC = [
+    ("VSS1", {"kind": "rounded_rect", "rect": [1, 2, 30, 20], "radii": [4, 4, 4, 4],
+              "fill_color": RED, "border_color": BLUE, "border_width": 2, "softness": 1.5,
+              "border_alpha_scale": 0.5, "border_widths": [1, 2, 3, 4]},
+     {"kind": 0, "rect": [1, 2, 30, 20], "radii": [4, 4, 4, 4], "color1": RED, "color2": BLUE,
+      "fields": {"16": 2, "18": 1.5, "19": 0.5, "20": 1, "21": 2, "22": 3, "23": 4}}),
+    ("VSS1", {"kind": "rounded_rect", "rect": [1, 2, 30, 20], "slant": 0.4},
+     {"kind": 0, "rect": [1, 2, 30, 20], "fields": {"20": 0.4, "22": 0, "23": -1}}),
+    ("VSS1", {"kind": "rounded_rect", "rect": [1, 2, 30, 20], "clip_box": [2, 3, 10, 12]},
+     {"kind": 0, "rect": [1, 2, 30, 20], "fields": {"20": 2, "21": 3, "22": -10, "23": 12}}),
+    ("VSS1", {"kind": "box_shadow", "rect": [4, 4, 20, 10], "color": RED, "sigma": 3,
+              "cutout": [5, 5, 10, 8], "cutout_radius": 2},
+     {"kind": 1, "rect": [4, 4, 20, 10], "radii": [0, 0, 0, 2], "color1": RED,
+      "fields": {"18": 3, "20": 5, "21": 5, "22": 10, "23": 8}}),
+    ("VSS1", {"kind": "mask_image", "rect": [4, 4, 8, 8], "color": RED, "rotation": 0.5,
+              "exponent": 2, "source_rect": [1, 0, 2, 2]},
+     {"kind": 2, "rect": [4, 4, 8, 8], "color1": RED,
+      "fields": {"16": 0.5, "19": 2, "20": 1, "21": 0, "22": 2, "23": 2}}),
+    ("VSS1", {"kind": "inset_shadow", "rect": [4, 4, 20, 10], "color": RED, "spread": -2,
+              "sigma": 1.5, "offset": [1, 2]},
+     {"kind": 3, "rect": [4, 4, 20, 10], "color1": RED,
+      "fields": {"16": -2, "18": 1.5, "20": 1, "21": 2}}),
+    ("VSS1", {"kind": "vertical_gradient_rect", "rect": [0, 0, 10, 10], "top_color": RED,
+              "border_color": BLUE, "bottom_color": [0.25, 0, 0, 0.25], "border_width": 1,
+              "softness": 0.5, "border_alpha_scale": 1},
+     {"kind": 4, "rect": [0, 0, 10, 10], "color1": RED, "color2": BLUE,
+      "color3": [0.25, 0, 0, 0.25], "fields": {"16": 1, "18": 0.5, "19": 1}}),
+    ("VSS1", {"kind": "line", "rect": [0, 0, 22, 12], "color": BLUE, "from": [1, 2],
+              "to": [20, 10], "half_width": 1.5, "caps": "round"},
+     {"kind": 5, "rect": [0, 0, 22, 12], "radii": [1, 2, 20, 10], "color1": BLUE,
+      "fields": {"16": 1.5, "18": 1}}),
+    ("VSS1", {"kind": "line", "rect": "auto", "from": [1, 2], "to": [20, 10], "half_width": 1.5},
+     {"kind": 5, "rect": [-0.5, 0.5, 22, 11], "radii": [1, 2, 20, 10], "fields": {"16": 1.5}}),
+    ("legacy", {"kind": "triangle", "rect": "auto", "color": BLUE,
+                "vertices": [[1, 2], [10, 2], [5, 9]], "antialias": [0, 2]},
+     {"kind": 6, "rect": [1, 2, 9, 7], "radii": [1, 2, 10, 2], "color1": BLUE,
+      "fields": {"20": 5, "21": 9, "16": 5}}),
+    ("VSS6", {"kind": "textured_rect", "rect": [2, 2, 16, 16], "opacity": 0.75,
+              "tile": [0, 0, 8, 8], "texture": 0, "flags": ["nearest", "linear"],
+              "wrap": "repeat", "source_rect": [0, 0, 4, 4]},
+     {"kind": 7, "rect": [2, 2, 16, 16], "color1": [0, 0, 0, 0.75],
+      "fields": {"12": 0, "13": 0, "14": 8, "15": 8, "16": 0, "18": 20, "19": 3, "20": 0,
+                 "21": 0, "22": 4, "23": 4}}),
+    ("VSS3", {"kind": "begin_layer", "opacity": 0.5, "additive": True, "sigma": 2,
+              "affine": [[1, 0.5, 3], [0, 1, -2]],
+              "radial_mask": {"center": [5, 6], "inner": 1, "outer": 4}},
+     {"kind": 8, "radii": [5, 6, 1, 4], "color1": [0, 0, 0, 0.5],
+      "fields": {"16": 1, "18": 2, "12": 1, "13": 0.5, "20": 3, "14": 0, "15": 1, "21": -2,
+                 "19": 3}}),
+    ("VSS2", {"kind": "begin_layer", "opacity": 1, "rotation": 0.3, "pivot": [10, 20]},
+     {"kind": 8, "color1": [0, 0, 0, 1], "fields": {"13": 0.3, "14": 10, "15": 20}}),
+    ("VSS1", {"kind": "begin_layer", "opacity": 1, "projective": [[1, 0, 2], [0, 1, 3],
+                                                                 [0.01, 0, 1]]},
+     {"kind": 8, "color1": [0.01, 0, 1, 1],
+      "fields": {"12": 1, "13": 0, "20": 2, "14": 0, "15": 1, "21": 3, "19": 5}}),
+    ("VSS1", {"kind": "begin_layer", "opacity": 1, "own_rect": [2, 2, 10, 10], "mode": "own_rect"},
+     {"kind": 8, "rect": [2, 2, 10, 10], "color1": [0, 0, 0, 1], "fields": {"19": 1}}),
+    ("VSS1", {"kind": "end_layer"}, {"kind": 9}),
+    ("VSS1", {"kind": "border_decoration", "rect": [2, 2, 40, 20], "style": "dashed_border",
+              "top_color": RED, "bottom_color": BLUE, "stroke_width": 2, "softness": 0.5,
+              "dash": 6, "gap": 4, "dash_offset": 1},
+     {"kind": 10, "rect": [2, 2, 40, 20], "color1": RED, "color2": BLUE,
+      "fields": {"23": 0, "16": 2, "18": 0.5, "20": 6, "21": 4, "22": 1}}),
+    ("VSS1", {"kind": "border_decoration", "rect": [2, 2, 40, 6], "style": "wavy", "color": RED,
+              "thickness": 1.5, "period": 8, "amplitude": 2, "phase": 1},
+     {"kind": 10, "rect": [2, 2, 40, 6], "color1": RED,
+      "fields": {"23": 3, "16": 1.5, "20": 8, "21": 2, "22": 1}}),
+    ("VSS1", {"kind": "gradient", "rect": [0, 0, 50, 10], "start_color": RED, "end_color": BLUE,
+              "stops": [0.25, 0.75], "extend": [False, True], "softness": 0, "rate": [0.01, 0],
+              "slant": 0.5},
+     {"kind": 11, "rect": [0, 0, 50, 10], "color1": RED, "color2": BLUE,
+      "fields": {"16": 2.25, "19": 0.75, "18": 0, "20": 0.01, "21": 0, "23": 0.5}}),
+    ("VSS1", {"kind": "gradient", "rect": [0, 0, 50, 10], "stops": [0, 1], "center": [25, 5],
+              "ellipse": [25, 5]},
+     {"kind": 11, "rect": [0, 0, 50, 10], "fields": {"16": 0, "19": 1, "20": 25, "21": 5,
+                                                     "22": 25, "23": 5}}),
+    ("VSS1", {"kind": "no_op", "pad": 3}, {"kind": 12, "fields": {"18": 3}}),
+    ("VSS5", {"kind": "backdrop_filter", "rect": [0, 0, 20, 20], "opacity": 0.8,
+              "blur_radius": 6, "color_matrix": MATRIX, "fields": {"19": 1}},
+     {"kind": 13, "rect": [0, 0, 20, 20], "color1": [0, 0, 0, 0.8],
+      "fields": {"16": 6, "18": 1, "19": 1}, "color_matrix": MATRIX}),
+]
+
+
+class NamedFieldsTest(unittest.TestCase):
+    def extras(self, revision):
+        if revision == "VSS6":
+            return {"textures": [{"width": 4, "height": 4, "fill": [9, 9, 9, 255]}]}
+        return {}
+
+    def test_named_fields_give_the_bytes_of_the_numeric_form(self):
+        kinds_seen = set()
+        for revision, named, numeric in NAMED_AND_NUMERIC:
+            with self.subTest(record=named):
+                a = build(one_record(revision, named, **self.extras(revision)))
+                b = build(one_record(revision, numeric, **self.extras(revision)))
+                self.assertEqual(a, b)
+                kinds_seen.add(numeric["kind"])
+        self.assertEqual(kinds_seen, set(range(14)))
+
+    def test_python_keywords_take_the_same_names(self):
+        named = Record(kind="line", rect=(0, 0, 22, 12), color=BLUE, from_=(1, 2), to=(20, 10),
+                       half_width=1.5, caps="round")
+        numeric = Record(kind=5, rect=(0, 0, 22, 12), radii=(1, 2, 20, 10), color1=BLUE,
+                         fields={16: 1.5, 18: 1})
+        self.assertEqual(named.to_bytes(), numeric.to_bytes())
+        with self.assertRaises(ValueError):
+            Record(kind="line", half_width=1, fields={16: 2})     # one field, two values
+        with self.assertRaises(ValueError):
+            Record(kind="line", border_width=1)                  # not a name of lines
+
+    def test_numeric_descriptions_convert_to_names_with_the_same_bytes(self):
+        records = [numeric for revision, _, numeric in NAMED_AND_NUMERIC if revision == "VSS1"]
+        d = {"revision": "VSS1", "width": 64, "height": 48, "records": records}
+        named, converted = named_description(d)
+        self.assertEqual(build(named), build(d))
+        self.assertEqual(len(converted), len(records))
+        for r in named["records"]:
+            self.assertNotIn("fields", r, r)
+
+    def test_the_scenes_of_the_reference_pass_the_checks(self):
+        import re
+        with open(os.path.join(ROOT, "docs", "streams.md")) as f:
+            blocks = re.findall(r"```json\n(.*?)```", f.read(), re.S)
+        self.assertGreaterEqual(len(blocks), 3)
+        for text in blocks:
+            with self.subTest(scene=text[:60]):
+                self.assertEqual(from_description(json.loads(text)).problems("small"), [])
+
+    def test_examples_pass_the_checks(self):
+        folder = os.path.join(ROOT, "examples")
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".json"):
+                with self.subTest(example=name), open(os.path.join(folder, name)) as f:
+                    s = from_description(json.load(f))
+                    self.assertEqual(s.problems("large"), [])
+
+
+BAD_LAYER = {"kind": "begin_layer", "opacity": 1}
+END = {"kind": "end_layer"}
+CARD = {"kind": "rounded_rect", "rect": [0, 0, 8, 8], "fill_color": RED}
+
+# (what is wrong, description, extra arguments, texts the message must hold)
+MISTAKES = [
+    ("unknown key", one_record("VSS1", dict(CARD, fill_colour=RED)), [],
+     ['record 0 (rounded_rect)', '"fill_colour"', 'did you mean "fill_color"']),
+    ("misspelt kind", {"revision": "VSS1", "records": [CARD, {"kind": "rounded_rectt"}]}, [],
+     ['record 1', '"kind"', '"rounded_rect"']),
+    ("three colour components", one_record("VSS1", dict(CARD, fill_color=[1, 0, 0])), [],
+     ['record 0 (rounded_rect), "fill_color"', '4 numbers']),
+    ("a name of another kind", one_record("VSS1", {"kind": "line", "rect": [0, 0, 4, 4],
+                                                   "border_width": 2}), [],
+     ['record 0 (line)', '"border_width"', 'half_width']),
+    ("rotation before VSS2", {"revision": "VSS1", "records": [
+        dict(BAD_LAYER, rotation=0.5), END]}, [], ['record 0 (begin_layer), "rotation"', 'VSS2']),
+    ("blur before VSS3", {"revision": "VSI1", "records": [dict(BAD_LAYER, sigma=2), END]}, [],
+     ['record 0 (begin_layer), "sigma"', 'VSS3', 'VSI1']),
+    ("backdrop filter before level 5", one_record("VSS4", {
+        "kind": "backdrop_filter", "rect": [0, 0, 4, 4], "fields": {"19": 1}}), [],
+     ['record 0 (backdrop_filter), "kind"', 'VSS5']),
+    ("textured rect without texture block", one_record("VSS3", {
+        "kind": "textured_rect", "rect": [0, 0, 4, 4], "source_rect": [0, 0, 1, 1]}), [],
+     ['record 0 (textured_rect)', 'texture block']),
+    ("missing rect", one_record("VSS1", {"kind": "rounded_rect", "fill_color": RED}), [],
+     ['record 0 (rounded_rect), missing "rect"', 'width and height must be > 0']),
+    ("missing exponent", one_record("VSS1", {"kind": "mask_image", "rect": [0, 0, 4, 4]}), [],
+     ['record 0 (mask_image), missing "exponent"']),
+    ("colour not premultiplied", one_record("VSS1", dict(CARD, fill_color=[1, 0, 0, 0.5])), [],
+     ['record 0 (rounded_rect), "fill_color"', 'premultiplied']),
+    ("clear colour not premultiplied", {"revision": "VSS1", "clear": [0.5, 0.5, 0.5, 0.4]}, [],
+     ['"clear"', 'premultiplied']),
+    ("frame too wide", {"revision": "VSS1", "width": 4097, "height": 4}, [],
+     ['"width"', '1..4096']),
+    ("frame too wide for the small profile", {"revision": "VSS1", "width": 2000, "height": 4},
+     ["--profile", "small"], ['"width"', '1..1024', 'small']),
+    ("width x height x records", {"revision": "VSS1", "width": 4096, "height": 4096,
+                                  "records": [{"kind": "no_op"}] * 5}, [],
+     ['width x height x records', '67,108,864', 'at most 4 records']),
+    ("end layer at the top", {"revision": "VSS1", "records": [CARD, END]}, [],
+     ['record 1 (end_layer)', 'no open layer']),
+    ("layer never closed", {"revision": "VSS1", "records": [BAD_LAYER, CARD]}, [],
+     ['record 0 (begin_layer)', 'never closed']),
+    ("named and numeric disagree", one_record("VSS1", dict(CARD, border_width=2,
+                                                           fields={"16": 3})), [],
+     ['record 0 (rounded_rect)', '"border_width"', '"fields" 16']),
+    ("unknown top-level key", {"revision": "VSS1", "recods": []}, [],
+     ['"recods"', 'did you mean "records"']),
+    ("I-family edge offset above 127", one_record("VSI2", dict(CARD, clip={"offsets": [128, 0, 0, 0]})),
+     [], ['record 0 (rounded_rect), "clip"', '128']),
+    ("legacy stream with a rounded rect", one_record("legacy", CARD), [],
+     ['record 0 (rounded_rect), "kind"', 'triangles']),
+    ("source rect beyond the texture", one_record("VSS4", {
+        "kind": "textured_rect", "rect": [0, 0, 4, 4], "opacity": 1,
+        "source_rect": [0, 0, 2, 1]}), [], ['record 0 (textured_rect), "source_rect"', '1 x 1']),
+    ("unknown revision", {"revision": "VSS7"}, [], ['"revision"', '"VSS7"']),
+    ("missing kind", one_record("VSS1", {"rect": [0, 0, 4, 4]}), [],
+     ['record 0, missing "kind"']),
+    ("field beyond 1,000,000", one_record("VSS1", dict(CARD, rect=[0, 0, 8, 1000001])), [],
+     ['record 0 (rounded_rect), "rect"', '1,000,000']),
+]
+
+
+class CheckedCommandLineTest(unittest.TestCase):
+    def run_cli(self, description, extra=(), text=None):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "d.json")
+            out = os.path.join(tmp, "out.vs")
+            with open(path, "w") as f:
+                f.write(text if text is not None else json.dumps(description))
+            done = subprocess.run([os.path.join(ROOT, "tools", "vstream"), "-o", out] + list(extra)
+                                  + [path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            written = os.path.exists(out)
+        return done, written
+
+    def test_each_mistake_is_located_and_nothing_is_written(self):
+        for what, description, extra, texts in MISTAKES:
+            with self.subTest(mistake=what):
+                done, written = self.run_cli(description, extra)
+                err = done.stderr.decode()
+                self.assertEqual(done.returncode, 1, err)
+                self.assertFalse(written)
+                self.assertEqual(done.stdout, b"")
+                self.assertNotIn("Traceback", err)
+                for text in texts:
+                    self.assertIn(text, err)
+
+    def test_json_syntax_error_names_file_line_and_column(self):
+        text = '{"revision": "VSS1",\n "width": 4,\n "height" 4}\n'
+        done, written = self.run_cli(None, text=text)
+        err = done.stderr.decode()
+        self.assertEqual(done.returncode, 1)
+        self.assertFalse(written)
+        self.assertIn("d.json:3:11: invalid JSON", err)
+        self.assertNotIn("Traceback", err)
+
+    def test_unchecked_writes_what_the_renderer_would_reject(self):
+        done, written = self.run_cli({"revision": "VSS1", "width": 5000, "height": 1},
+                                     ["--unchecked"])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(written)
+
+    def test_help_lists_the_kinds_and_the_reference(self):
+        done = subprocess.run([os.path.join(ROOT, "tools", "vstream"), "--help"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(done.returncode, 0)
+        text = done.stdout.decode()
+        self.assertIn("docs/streams.md", text)
+        for name in KINDS:
+            self.assertIn(name, text)
+
+
+# Streams at the edges of the rules: the checks find nothing and the renderer draws them.
+ACCEPTED = [
+    ("records up to the product limit", {"revision": "VSS1", "width": 1024, "height": 1024,
+                                         "records": [{"kind": "no_op"}] * 64}),
+    ("colour equal to its alpha, fields at 1,000,000, kind -0.0", one_record("VSS1", {
+        "kind": "0x80000000", "rect": [-1000000, 0, 1000000, 4],
+        "fill_color": [0.5, 0.5, 0.5, 0.5]})),
+    ("own-rect layer and a radial mask one pixel wide", {"revision": "VSS2", "records": [
+        {"kind": "begin_layer", "opacity": 1, "own_rect": [1, 1, 6, 6]}, CARD, END,
+        {"kind": "begin_layer", "opacity": 0.5, "radial_mask": {"center": [4, 4], "inner": 3,
+                                                                "outer": 3}}, CARD, END]}),
+    ("legacy triangle with an empty rect", one_record("legacy", {
+        "kind": "triangle", "rect": [0, 0, 0, 0], "color": BLUE,
+        "vertices": [[0, 0], [4, 0], [0, 4]]})),
+    ("I-family edge offset 127", one_record("VSI2", dict(CARD, clip={
+        "feathers": [2, 0, 0, 0], "offsets": [127, 0, 0, 0]}))),
+    ("sixteen nested layers", {"revision": "VSS1", "width": 8, "height": 8, "records":
+                               [BAD_LAYER] * 16 + [CARD] + [END] * 16}),
+]
+
+# Mistakes the renderer itself rejects (kinds it draws; a rotation before VSS2 is only ignored
+# there): with the checks off it answers 64.
+REJECTED_BY_RENDERER = ["colour not premultiplied", "clear colour not premultiplied",
+                        "frame too wide", "end layer at the top", "layer never closed",
+                        "I-family edge offset above 127", "legacy stream with a rounded rect",
+                        "field beyond 1,000,000", "missing rect", "width x height x records",
+                        "blur before VSS3"]
+
+
+class ChecksAgreeWithTheRendererTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        from runner import Runner
+        cls.runner = Runner()
+
+    def test_streams_at_the_edges_pass_and_render(self):
+        for what, description in ACCEPTED:
+            with self.subTest(stream=what):
+                s = from_description(description)
+                self.assertEqual(s.problems("large"), [])
+                self.assertEqual(s.problems("small"), [])
+                self.runner.check(s.to_bytes(), 0, windows=False)
+
+    def test_rejected_mistakes_are_rejected_by_the_renderer(self):
+        table = {what: description for what, description, _, _ in MISTAKES}
+        for what in REJECTED_BY_RENDERER:
+            with self.subTest(mistake=what):
+                s = from_description(table[what])
+                self.assertNotEqual(s.problems("large"), [])
+                self.runner.check(s.to_bytes(), 64, windows=False)
 
 
 if __name__ == "__main__":
