@@ -27,6 +27,8 @@ set(VOSH_TASK_SOURCES
   shapes/shape_pixel.cpp
   shapes/rounded_rect_pixel.cpp
   shapes/triangle_pixel.cpp
+  shapes/box_shadow_pixel.cpp
+  shapes/shadow_rows.cpp
   shapes/color_ramp.cpp
   stream/replay.cpp
   compose/begin_layer.cpp

@@ -3,6 +3,7 @@
 #include "compose/blend.h"
 #include "compose/clip.h"
 #include "compose/layer_stack.h"
+#include "shapes/box_shadow_pixel.h"
 #include "shapes/record_box.h"
 #include "shapes/record_fields.h"
 #include "shapes/rounded_rect_pixel.h"
@@ -20,6 +21,15 @@ int64_t draw_shape_pixel(Mem m, int64_t element, int64_t kind, F32 px, F32 py, F
   F32 x = px - (record_field(m, 0) + half_w);
   F32 y = py - (record_field(m, 1) + half_h);
   if (kind == 0 || kind == 4) return rounded_rect_fill_border(m, element, kind, py, x, y, half_w, half_h, clip);
+  if (kind == 1) {
+    F32 v = box_shadow_intensity(m, 1, px, py, x, y, half_w, half_h);
+    return blend_record_color(m, element, 1.0f, v, clip);
+  }
+  if (kind == 3) {
+    F32 b = record_box_coverage(m, x, y, half_w, half_h);
+    F32 v = box_shadow_intensity(m, 3, px, py, x, y, half_w, half_h);
+    return blend_record_color(m, element, b, v, clip);
+  }
   if (kind == 6) {
     F32 c = triangle_coverage(px, py, record_field(m, 4), record_field(m, 5), record_field(m, 6), record_field(m, 7),
                               record_field(m, 20), record_field(m, 21), i64_from_f32(record_field(m, 16)).v);

@@ -21,6 +21,10 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
     case 4:
       draw_rounded_rect_rows(m, r, f, kind);
       return 0;
+    case 1:
+    case 3:
+      draw_shadow_rows(m, r, f, kind);
+      return 0;
     case 6:
       draw_triangle_rows(m, r, f);
       return 0;
