@@ -28,7 +28,8 @@ set(VOSH_TASK_SOURCES
   shapes/rounded_rect_pixel.cpp
   shapes/triangle_pixel.cpp
   shapes/box_shadow_pixel.cpp
-  shapes/shadow_rows.cpp
+  shapes/box_shadow_rows.cpp
+  shapes/inset_shadow_rows.cpp
   shapes/color_ramp.cpp
   stream/replay.cpp
   compose/begin_layer.cpp

@@ -22,8 +22,10 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
       draw_rounded_rect_rows(m, r, f, kind);
       return 0;
     case 1:
+      draw_box_shadow_rows(m, r, f);
+      return 0;
     case 3:
-      draw_shadow_rows(m, r, f, kind);
+      draw_inset_shadow_rows(m, r, f);
       return 0;
     case 6:
       draw_triangle_rows(m, r, f);

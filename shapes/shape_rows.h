@@ -10,5 +10,7 @@
 void draw_rounded_rect_rows(Mem m, const PixelRange& r, const RecordFields& f, int64_t kind);
 // Kind 6.
 void draw_triangle_rows(Mem m, const PixelRange& r, const RecordFields& f);
-// Kinds 1 and 3.
-void draw_shadow_rows(Mem m, const PixelRange& r, const RecordFields& f, int64_t kind);
+// Kind 1.
+void draw_box_shadow_rows(Mem m, const PixelRange& r, const RecordFields& f);
+// Kind 3.
+void draw_inset_shadow_rows(Mem m, const PixelRange& r, const RecordFields& f);
