@@ -4,6 +4,7 @@
 // of both only the right ones, and between them, when b < a, every pixel takes the row's interior
 // coverage, one uniform run. With a cut-out whose corners are circular the columns inside it, where
 // the factor is 0 and the blend leaves the pixel as it is, are not shaded.
+#include "shapes/batched_runs.h"
 #include "shapes/pixel_runs.h"
 #include "shapes/shadow_box.h"
 #include "shapes/shape_rows.h"
@@ -55,29 +56,56 @@ struct ShadowPixels {
   };
 };
 
-template <bool LeftFull, bool RightEmpty, bool Cut>
-struct ShadowShade {
+// A pixel of a row's interior (every left term 1, every right term 0) with a cut-out.
+struct InteriorCutShade {
   const ShadowPixels* p;
   const BlurredRow* row;
   F32 cut_y;
-  Rgba operator()(F32 cx, F32 c) const {
-    F32 v = LeftFull && RightEmpty ? row->interior : p->box.coverage<LeftFull, RightEmpty>(*row, cx - p->cx0);
+  Rgba operator()(F32 cx, F32 c) const { return record_color(*p->f, 1.0f, row->interior * p->cut(cx, cut_y), c); }
+};
+
+// The blurred box's coverage at a batch of columns, LeftFull and RightEmpty known.
+template <bool LeftFull, bool RightEmpty>
+struct ShadowCover {
+  const ShadowPixels* p;
+  const BlurredRow* row;
+  __attribute__((always_inline)) void operator()(const F32 (&cx)[pixel_batch], F32 (&v)[pixel_batch]) const {
+    F32 x[pixel_batch];
+    for (int64_t k = 0; k < pixel_batch; k++) x[k] = cx[k] - p->cx0;
+    p->box.coverages<LeftFull, RightEmpty>(*row, x, v);
+  }
+};
+
+// A pixel's sample from its coverage v, times the cut-out's complement when there is a cut-out.
+template <bool Cut>
+struct ShadowSample {
+  const ShadowPixels* p;
+  F32 cut_y;
+  __attribute__((always_inline)) Rgba operator()(F32 cx, F32 v, F32 c) const {
     if (Cut) v = v * p->cut(cx, cut_y);
     return record_color(*p->f, 1.0f, v, c);
   }
 };
 
-template <bool Cut, class Target>
-void shade_piece(bool plain, const Target& target, const ClipRow& clip, int64_t j, int64_t a, int64_t b,
-                 bool left_full, bool right_empty, const ShadowPixels& px, const BlurredRow& row, F32 cut_y) {
+template <bool LeftFull, bool RightEmpty, bool Cut, class Target>
+void shade_batched(bool plain, const Target& target, const ClipRow& clip, int64_t j, int64_t i0, int64_t i1,
+                   const ShadowPixels& px, const BlurredRow& row, F32 cut_y) {
+  shade_batched_run(plain, target, clip, j, i0, i1, ShadowCover<LeftFull, RightEmpty>{&px, &row},
+                    ShadowSample<Cut>{&px, cut_y});
+}
+
+// A piece of a row with a cut-out: its known terms fixed, the cut-out's factor per pixel.
+template <class Target>
+void shade_cut_piece(bool plain, const Target& target, const ClipRow& clip, int64_t j, int64_t a, int64_t b,
+                     bool left_full, bool right_empty, const ShadowPixels& px, const BlurredRow& row, F32 cut_y) {
   if (left_full && right_empty)
-    shade_run(plain, target, clip, j, a, b, ShadowShade<true, true, Cut>{&px, &row, cut_y});
+    shade_run(plain, target, clip, j, a, b, InteriorCutShade{&px, &row, cut_y});
   else if (left_full)
-    shade_run(plain, target, clip, j, a, b, ShadowShade<true, false, Cut>{&px, &row, cut_y});
+    shade_batched<true, false, true>(plain, target, clip, j, a, b, px, row, cut_y);
   else if (right_empty)
-    shade_run(plain, target, clip, j, a, b, ShadowShade<false, true, Cut>{&px, &row, cut_y});
+    shade_batched<false, true, true>(plain, target, clip, j, a, b, px, row, cut_y);
   else
-    shade_run(plain, target, clip, j, a, b, ShadowShade<false, false, Cut>{&px, &row, cut_y});
+    shade_batched<false, false, true>(plain, target, clip, j, a, b, px, row, cut_y);
 }
 
 void draw_box_shadow(Mem m, const PixelRange& r, const ShadowPixels& px) {
@@ -94,15 +122,15 @@ void draw_box_shadow(Mem m, const PixelRange& r, const ShadowPixels& px) {
     int64_t b = last_b = first_where_from(r.ix0, r.ix1, last_b, ShadowPixels::LeftFullTest{&px, &row, false});
     int64_t lo = min_i64(a, b).v, hi = max_i64(a, b).v;
     if (!px.cutout) {
-      shade_run(plain, target, clip, j, r.ix0, lo, ShadowShade<false, true, false>{&px, &row, 0.0f});
+      shade_batched<false, true, false>(plain, target, clip, j, r.ix0, lo, px, row, 0.0f);
       if (b < a) {
         UniformShade interior{{(f.f[8] * 1.0f) * row.interior, (f.f[9] * 1.0f) * row.interior,
                                (f.f[10] * 1.0f) * row.interior, (f.f[11] * 1.0f) * row.interior}};
         shade_uniform_run(plain, target, clip, j, lo, hi, full, interior);
       } else {
-        shade_run(plain, target, clip, j, lo, hi, ShadowShade<false, false, false>{&px, &row, 0.0f});
+        shade_batched<false, false, false>(plain, target, clip, j, lo, hi, px, row, 0.0f);
       }
-      shade_run(plain, target, clip, j, hi, r.ix1, ShadowShade<true, false, false>{&px, &row, 0.0f});
+      shade_batched<true, false, false>(plain, target, clip, j, hi, r.ix1, px, row, 0.0f);
       return;
     }
     F32 cut_y = cy - px.ccy0;
@@ -126,7 +154,7 @@ void draw_box_shadow(Mem m, const PixelRange& r, const ShadowPixels& px) {
     for (int64_t s = 0; s <= 4; s++) {
       int64_t end = s < 4 ? min_i64(max_i64(cuts[s], start), r.ix1).v : r.ix1;
       if (end > start && !(start >= z0 && start < z1))
-        shade_piece<true>(plain, target, clip, j, start, end, start >= b, start < a, px, row, cut_y);
+        shade_cut_piece(plain, target, clip, j, start, end, start >= b, start < a, px, row, cut_y);
       start = end;
     }
   });

@@ -3,6 +3,7 @@
 // is cut into pieces where nothing but x changes per pixel: at the columns where the box's and the
 // sharp inner shape's corners change sides, and where the blurred inner shape's right terms stop
 // being all 0 and its left terms become all 1 (the terms known there are not computed).
+#include "shapes/batched_runs.h"
 #include "shapes/pixel_runs.h"
 #include "shapes/shadow_box.h"
 #include "shapes/shape_rows.h"
@@ -60,36 +61,62 @@ struct InsetRow {
   F32 inner_r;
 };
 
+// A pixel's sample from its inner coverage: colour 1 times the box's coverage times 1 - the inner one.
+template <bool BoxSquare>
+__attribute__((always_inline)) inline Rgba inset_sample(const InsetPixels& p, const InsetRow& row, F32 x, F32 in,
+                                                        F32 c) {
+  F32 b = p.box.coverage<BoxSquare>(row.box, row.box_r, x);
+  F32 v = 1.0f - clamp_unit(in);
+  return record_color(*p.f, b, v, c);
+}
+
+// The pixels of a piece whose inner coverage is cheap: the row's interior, or the sharp inner shape.
 template <bool BoxSquare, int64_t Inner>
 struct InsetShade {
   const InsetPixels* p;
   const InsetRow* row;
   Rgba operator()(F32 cx, F32 c) const {
     F32 x = cx - p->cx0;
-    F32 b = p->box.coverage<BoxSquare>(row->box, row->box_r, x);
-    F32 ix = x - p->ox;
     F32 in;
-    if (Inner == blurred_general) in = p->inner.coverage<false, false>(row->inner, ix);
-    if (Inner == blurred_left_full) in = p->inner.coverage<true, false>(row->inner, ix);
-    if (Inner == blurred_right_empty) in = p->inner.coverage<false, true>(row->inner, ix);
     if (Inner == blurred_interior) in = row->inner.interior;
-    if (Inner == sharp_square) in = p->inner_sharp.coverage<true>(row->inner_sharp, row->inner_r, ix);
-    if (Inner == sharp_ramp) in = p->inner_sharp.coverage<false>(row->inner_sharp, row->inner_r, ix);
-    F32 v = 1.0f - clamp_unit(in);
-    return record_color(*p->f, b, v, c);
+    if (Inner == sharp_square) in = p->inner_sharp.coverage<true>(row->inner_sharp, row->inner_r, x - p->ox);
+    if (Inner == sharp_ramp) in = p->inner_sharp.coverage<false>(row->inner_sharp, row->inner_r, x - p->ox);
+    return inset_sample<BoxSquare>(*p, *row, x, in, c);
+  }
+};
+
+// The blurred inner shape's coverage at a batch of columns, LeftFull and RightEmpty known.
+template <bool LeftFull, bool RightEmpty>
+struct InsetCover {
+  const InsetPixels* p;
+  const InsetRow* row;
+  __attribute__((always_inline)) void operator()(const F32 (&cx)[pixel_batch], F32 (&v)[pixel_batch]) const {
+    F32 ix[pixel_batch];
+    for (int64_t k = 0; k < pixel_batch; k++) ix[k] = (cx[k] - p->cx0) - p->ox;
+    p->inner.coverages<LeftFull, RightEmpty>(row->inner, ix, v);
+  }
+};
+
+template <bool BoxSquare>
+struct InsetSample {
+  const InsetPixels* p;
+  const InsetRow* row;
+  __attribute__((always_inline)) Rgba operator()(F32 cx, F32 in, F32 c) const {
+    return inset_sample<BoxSquare>(*p, *row, cx - p->cx0, in, c);
   }
 };
 
 template <bool BoxSquare, class Target>
 void shade_inner(bool plain, const Target& target, const ClipRow& clip, int64_t j, int64_t a, int64_t b,
                  int64_t inner, const InsetPixels& px, const InsetRow& row) {
+  InsetSample<BoxSquare> sample{&px, &row};
   switch (inner) {
     case blurred_general:
-      return shade_run(plain, target, clip, j, a, b, InsetShade<BoxSquare, blurred_general>{&px, &row});
+      return shade_batched_run(plain, target, clip, j, a, b, InsetCover<false, false>{&px, &row}, sample);
     case blurred_left_full:
-      return shade_run(plain, target, clip, j, a, b, InsetShade<BoxSquare, blurred_left_full>{&px, &row});
+      return shade_batched_run(plain, target, clip, j, a, b, InsetCover<true, false>{&px, &row}, sample);
     case blurred_right_empty:
-      return shade_run(plain, target, clip, j, a, b, InsetShade<BoxSquare, blurred_right_empty>{&px, &row});
+      return shade_batched_run(plain, target, clip, j, a, b, InsetCover<false, true>{&px, &row}, sample);
     case blurred_interior:
       return shade_run(plain, target, clip, j, a, b, InsetShade<BoxSquare, blurred_interior>{&px, &row});
     case sharp_square:

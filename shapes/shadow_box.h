@@ -63,7 +63,9 @@ struct BlurredBox {
       r.g[i] = r.empty ? F32(0.0f) : exp_nonpositive((-(v * v)) / den) / n;
       v = v + r.step;
     }
-    r.interior = coverage<true, true>(r, 0.0f);
+    // Every left term 1 and every right term 0: the sum of the weights, as the coverages form it.
+    r.interior = 0.0f;
+    for (int64_t i = 0; i < 4; i++) r.interior = r.interior + (((F32(1.0f) - F32(0.0f)) * r.g[i]) * r.step);
     return r;
   }
 
@@ -75,17 +77,22 @@ struct BlurredBox {
     return 0.5f + 0.5f * erf_approx_steps((x + r.tL[i]) * k);
   }
 
-  // The coverage at x in row r. LeftFull: every left term is known to be 1 at x; RightEmpty: every
-  // right term is known to be 0 (the terms that are not computed take those values).
-  template <bool LeftFull, bool RightEmpty>
-  __attribute__((always_inline)) F32 coverage(const BlurredRow& r, F32 x) const {
-    F32 acc = 0.0f;
+  // The coverages at the points x[0..N) of row r. LeftFull: every left term is known to be 1 there;
+  // RightEmpty: every right term is known to be 0 (the terms that are not computed take those
+  // values). The points go through each sample row together, so that their independent steps overlap
+  // (and vectorise); each point's sum keeps the order of the samples.
+  template <bool LeftFull, bool RightEmpty, int64_t N>
+  __attribute__((always_inline)) void coverages(const BlurredRow& r, const F32 (&x)[N], F32 (&out)[N]) const {
+    F32 acc[N];
+    for (int64_t k = 0; k < N; k++) acc[k] = 0.0f;
     for (int64_t i = 0; i < 4; i++) {
-      F32 pR = RightEmpty ? F32(0.0f) : right_term(r, i, x);
-      F32 pL = LeftFull ? F32(1.0f) : left_term(r, i, x);
-      acc = acc + (((pL - pR) * r.g[i]) * r.step);
+      for (int64_t k = 0; k < N; k++) {
+        F32 pR = RightEmpty ? F32(0.0f) : right_term(r, i, x[k]);
+        F32 pL = LeftFull ? F32(1.0f) : left_term(r, i, x[k]);
+        acc[k] = acc[k] + (((pL - pR) * r.g[i]) * r.step);
+      }
     }
-    return acc;
+    for (int64_t k = 0; k < N; k++) out[k] = acc[k];
   }
 
   // Whether every right term is 0 at x: true up to some x and false from there on (each term is a
