@@ -81,11 +81,21 @@ def card_shadows(n=200):
     return s, visited
 
 
+def soft_rounded_rect():
+    # The reference for shadow pixels: a rounded rect so soft (softness 200) that, like a shadow's
+    # edge, every pixel of the 1280 x 1024 frame gets a sample of its own.
+    s = Stream("VSS1", width=1280, height=1024)
+    s.record(kind="rounded_rect", rect=(128, 128, 1024, 768), radii=(16, 16, 16, 16), color1=(0, 0, 0, 0.5),
+             fields={18: 200, 19: 1})
+    return s, 1280 * 1024
+
+
 SCENES = {
     "full-frame translucent rounded rect with border": lambda: full_frame_rect(0.6),
     "full-frame opaque rounded rect with border": lambda: full_frame_rect(1.0),
     "1000 small rounded rects": small_rects,
     "triangle fan of 64": triangle_fan,
+    "full-frame soft rounded rect (softness 200)": soft_rounded_rect,
     "large soft box shadow (1024 x 768, sigma 24)": large_soft_shadow,
     "page of 200 card shadows": card_shadows,
 }

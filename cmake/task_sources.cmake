@@ -30,6 +30,7 @@ set(VOSH_TASK_SOURCES
   shapes/box_shadow_pixel.cpp
   shapes/box_shadow_rows.cpp
   shapes/inset_shadow_rows.cpp
+  shapes/shadow_pieces.cpp
   shapes/color_ramp.cpp
   stream/replay.cpp
   compose/begin_layer.cpp

@@ -4,9 +4,8 @@
 // of both only the right ones, and between them, when b < a, every pixel takes the row's interior
 // coverage, one uniform run. With a cut-out whose corners are circular the columns inside it, where
 // the factor is 0 and the blend leaves the pixel as it is, are not shaded.
-#include "shapes/batched_runs.h"
 #include "shapes/pixel_runs.h"
-#include "shapes/shadow_box.h"
+#include "shapes/shadow_pieces.h"
 #include "shapes/shape_rows.h"
 
 namespace {
@@ -17,7 +16,7 @@ struct ShadowPixels {
   BlurredBox box;
   F32 cx0, cy0;  // the box centre, formed as the shaders expect
   bool cutout;
-  bool cut_runs;    // the cut-out's corners are circular: its zero columns form one run per row
+  bool cut_runs;  // the cut-out's corners are circular: its zero columns form one run per row
   F32 chw, chh, rc;
   F32 ccx0, ccy0;  // the cut-out's centre
 
@@ -42,7 +41,9 @@ struct ShadowPixels {
     bool operator()(int64_t i) const { return p->box.left_full(*row, p->column_x(i)) != negate; }
     LeftFullTest negated() const { return LeftFullTest{p, row, !negate}; }
   };
-  // Whether the cut-out's factor is 0 at column i (negated when negate is set).
+  // Whether the cut-out's factor is 0 at column i (negated when negate is set). With circular
+  // corners the distance grows with |x - the cut-out's centre| (the quadrant does not matter: all
+  // four radii are equal), so the zero columns are one run around the centre.
   struct CutZeroTest {
     const ShadowPixels* p;
     F32 cy;
@@ -54,59 +55,25 @@ struct ShadowPixels {
     const ShadowPixels* p;
     bool operator()(int64_t i) const { return column_centre(i) - p->ccx0 > 0.0f; }
   };
-};
 
-// A pixel of a row's interior (every left term 1, every right term 0) with a cut-out.
-struct InteriorCutShade {
-  const ShadowPixels* p;
-  const BlurredRow* row;
-  F32 cut_y;
-  Rgba operator()(F32 cx, F32 c) const { return record_color(*p->f, 1.0f, row->interior * p->cut(cx, cut_y), c); }
-};
-
-// The blurred box's coverage at a batch of columns, LeftFull and RightEmpty known.
-template <bool LeftFull, bool RightEmpty>
-struct ShadowCover {
-  const ShadowPixels* p;
-  const BlurredRow* row;
-  __attribute__((always_inline)) void operator()(const F32 (&cx)[pixel_batch], F32 (&v)[pixel_batch]) const {
-    F32 x[pixel_batch];
-    for (int64_t k = 0; k < pixel_batch; k++) x[k] = cx[k] - p->cx0;
-    p->box.coverages<LeftFull, RightEmpty>(*row, x, v);
+  // The piece of a row from column `start` on, with the columns before a having every right term 0
+  // and those from b on every left term 1.
+  ShadowPiece piece(const BlurredRow& row, int64_t start, int64_t a, int64_t b, F32 cut_y) const {
+    ShadowPiece p{};
+    p.blurred = &box;
+    p.blurred_row = &row;
+    p.cx0 = cx0;
+    p.ox = 0.0f;
+    p.inset = false;
+    bool left_full = start >= b, right_empty = start < a;
+    p.shape = left_full && right_empty ? shadow_shape_interior : shadow_shape_blurred;
+    p.known = (left_full ? known_left_full : 0) | (right_empty ? known_right_empty : 0);
+    if ((left_full || row.left_shared) && (right_empty || row.right_shared)) p.known |= known_shared;
+    p.cut = cutout;
+    p.ccx0 = ccx0, p.cut_y = cut_y, p.chw = chw, p.chh = chh, p.rc = rc;
+    return p;
   }
 };
-
-// A pixel's sample from its coverage v, times the cut-out's complement when there is a cut-out.
-template <bool Cut>
-struct ShadowSample {
-  const ShadowPixels* p;
-  F32 cut_y;
-  __attribute__((always_inline)) Rgba operator()(F32 cx, F32 v, F32 c) const {
-    if (Cut) v = v * p->cut(cx, cut_y);
-    return record_color(*p->f, 1.0f, v, c);
-  }
-};
-
-template <bool LeftFull, bool RightEmpty, bool Cut, class Target>
-void shade_batched(bool plain, const Target& target, const ClipRow& clip, int64_t j, int64_t i0, int64_t i1,
-                   const ShadowPixels& px, const BlurredRow& row, F32 cut_y) {
-  shade_batched_run(plain, target, clip, j, i0, i1, ShadowCover<LeftFull, RightEmpty>{&px, &row},
-                    ShadowSample<Cut>{&px, cut_y});
-}
-
-// A piece of a row with a cut-out: its known terms fixed, the cut-out's factor per pixel.
-template <class Target>
-void shade_cut_piece(bool plain, const Target& target, const ClipRow& clip, int64_t j, int64_t a, int64_t b,
-                     bool left_full, bool right_empty, const ShadowPixels& px, const BlurredRow& row, F32 cut_y) {
-  if (left_full && right_empty)
-    shade_run(plain, target, clip, j, a, b, InteriorCutShade{&px, &row, cut_y});
-  else if (left_full)
-    shade_batched<true, false, true>(plain, target, clip, j, a, b, px, row, cut_y);
-  else if (right_empty)
-    shade_batched<false, true, true>(plain, target, clip, j, a, b, px, row, cut_y);
-  else
-    shade_batched<false, false, true>(plain, target, clip, j, a, b, px, row, cut_y);
-}
 
 void draw_box_shadow(Mem m, const PixelRange& r, const ShadowPixels& px) {
   const RecordFields& f = *px.f;
@@ -121,19 +88,19 @@ void draw_box_shadow(Mem m, const PixelRange& r, const ShadowPixels& px) {
     int64_t a = last_a = first_where_from(r.ix0, r.ix1, last_a, ShadowPixels::RightEmptyTest{&px, &row, true});
     int64_t b = last_b = first_where_from(r.ix0, r.ix1, last_b, ShadowPixels::LeftFullTest{&px, &row, false});
     int64_t lo = min_i64(a, b).v, hi = max_i64(a, b).v;
+    F32 cut_y = cy - px.ccy0;
     if (!px.cutout) {
-      shade_batched<false, true, false>(plain, target, clip, j, r.ix0, lo, px, row, 0.0f);
+      shade_shadow_run(plain, target, clip, j, r.ix0, lo, f, px.piece(row, r.ix0, a, b, cut_y));
       if (b < a) {
         UniformShade interior{{(f.f[8] * 1.0f) * row.interior, (f.f[9] * 1.0f) * row.interior,
                                (f.f[10] * 1.0f) * row.interior, (f.f[11] * 1.0f) * row.interior}};
         shade_uniform_run(plain, target, clip, j, lo, hi, full, interior);
       } else {
-        shade_batched<false, false, false>(plain, target, clip, j, lo, hi, px, row, 0.0f);
+        shade_shadow_run(plain, target, clip, j, lo, hi, f, px.piece(row, lo, a, b, cut_y));
       }
-      shade_batched<true, false, false>(plain, target, clip, j, hi, r.ix1, px, row, 0.0f);
+      shade_shadow_run(plain, target, clip, j, hi, r.ix1, f, px.piece(row, hi, a, b, cut_y));
       return;
     }
-    F32 cut_y = cy - px.ccy0;
     // The columns [z0, z1) inside the cut-out, where nothing is drawn.
     int64_t z0 = split_cut, z1 = split_cut;
     if (px.cut_runs) {
@@ -154,7 +121,7 @@ void draw_box_shadow(Mem m, const PixelRange& r, const ShadowPixels& px) {
     for (int64_t s = 0; s <= 4; s++) {
       int64_t end = s < 4 ? min_i64(max_i64(cuts[s], start), r.ix1).v : r.ix1;
       if (end > start && !(start >= z0 && start < z1))
-        shade_cut_piece(plain, target, clip, j, start, end, start >= b, start < a, px, row, cut_y);
+        shade_shadow_run(plain, target, clip, j, start, end, f, px.piece(row, start, a, b, cut_y));
       start = end;
     }
   });

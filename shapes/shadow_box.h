@@ -30,6 +30,9 @@ struct BlurredRow {
   F32 tR[4], tL[4], g[4];
   F32 interior;  // the coverage where every left term is 1 and every right term 0
   bool empty;
+  // Every sample row has the same right half width (its right terms are then equal at any x), and
+  // the same left one: rows along the straight sides.
+  bool right_shared, left_shared;
 };
 
 struct BlurredBox {
@@ -63,6 +66,8 @@ struct BlurredBox {
       r.g[i] = r.empty ? F32(0.0f) : exp_nonpositive((-(v * v)) / den) / n;
       v = v + r.step;
     }
+    r.right_shared = r.tR[1] == r.tR[0] && r.tR[2] == r.tR[0] && r.tR[3] == r.tR[0];
+    r.left_shared = r.tL[1] == r.tL[0] && r.tL[2] == r.tL[0] && r.tL[3] == r.tL[0];
     // Every left term 1 and every right term 0: the sum of the weights, as the coverages form it.
     r.interior = 0.0f;
     for (int64_t i = 0; i < 4; i++) r.interior = r.interior + (((F32(1.0f) - F32(0.0f)) * r.g[i]) * r.step);
@@ -79,16 +84,21 @@ struct BlurredBox {
 
   // The coverages at the points x[0..N) of row r. LeftFull: every left term is known to be 1 there;
   // RightEmpty: every right term is known to be 0 (the terms that are not computed take those
-  // values). The points go through each sample row together, so that their independent steps overlap
-  // (and vectorise); each point's sum keeps the order of the samples.
-  template <bool LeftFull, bool RightEmpty, int64_t N>
+  // values); Shared: the row's half widths that are used are the same for all its sample rows, so
+  // each side's term is formed once per point. The points go through each sample row together, so
+  // that their independent steps overlap (and vectorise); each point's sum keeps the samples' order.
+  template <bool LeftFull, bool RightEmpty, bool Shared, int64_t N>
   __attribute__((always_inline)) void coverages(const BlurredRow& r, const F32 (&x)[N], F32 (&out)[N]) const {
-    F32 acc[N];
-    for (int64_t k = 0; k < N; k++) acc[k] = 0.0f;
+    F32 acc[N], pR0[N], pL0[N];
+    for (int64_t k = 0; k < N; k++) {
+      acc[k] = 0.0f;
+      pR0[k] = Shared && !RightEmpty ? right_term(r, 0, x[k]) : F32(0.0f);
+      pL0[k] = Shared && !LeftFull ? left_term(r, 0, x[k]) : F32(1.0f);
+    }
     for (int64_t i = 0; i < 4; i++) {
       for (int64_t k = 0; k < N; k++) {
-        F32 pR = RightEmpty ? F32(0.0f) : right_term(r, i, x[k]);
-        F32 pL = LeftFull ? F32(1.0f) : left_term(r, i, x[k]);
+        F32 pR = RightEmpty || Shared ? pR0[k] : right_term(r, i, x[k]);
+        F32 pL = LeftFull || Shared ? pL0[k] : left_term(r, i, x[k]);
         acc[k] = acc[k] + (((pL - pR) * r.g[i]) * r.step);
       }
     }
