@@ -62,7 +62,7 @@ def shadow(x, y, w=100, h=100, sigma=2, colour=COLOUR, **fields):
 
 
 class BoxShadows(unittest.TestCase):
-    def test_listed_values_at_the_edge_and_inside(self):
+    def test_factors_at_the_edge_and_inside(self):
         # Pixel centres 0.5 and 1.5 at x = 49.5 and 50.5 from the centre (box from -99), row y = 0.
         self.assertEqual(render(2, 1, shadow(-99, -49.5)), [over_clear(COLOUR, INSIDE), over_clear(COLOUR, OUTSIDE)])
         # On the edge, and deep inside (x = 0 and 30 rows below the centre).

@@ -1,4 +1,4 @@
-// Box and inset shadows one pixel at a time: the erf approximation, the blurred box (its listed values
+// Box and inset shadows one pixel at a time: the erf approximation, the blurred box (its check values
 // bit for bit, its window and sample rows, and its error against the exact separable Gaussian), the
 // sharp pixel-area coverage, and the shadow factor of both kinds read from staged records.
 #include <math.h>
@@ -42,6 +42,7 @@ void erf_values() {
   CHECK_EQ(erf_approx(-0.0f).bits(), 0u);  // +0 for either zero
   CHECK_EQ(erf_approx(F32::from_bits(0x7FC00000u)).bits(), 0x7FC00000u);
   CHECK_EQ(erf_approx(F32::from_bits(0xFFC00000u)).bits(), 0x7FC00000u);
+  // The model's coefficients, rounded to float, are the bit patterns of the code's.
   CHECK_EQ(check::bits(0.278393f), 0x3E8E8987u);
   CHECK_EQ(check::bits(0.230388999f), 0x3E6BEB18u);
   CHECK_EQ(check::bits(0.0781079978f), 0x3D9FF716u);
@@ -73,8 +74,8 @@ void half_width_at_row() {
   CHECK_BITS(half_width(50, 30, 45, 0), 50.0f);
 }
 
-// The listed values of a 100 x 100 box with square corners and sigma 2.
-void blurred_listed_values() {
+// Check values of a 100 x 100 box with square corners and sigma 2.
+void blurred_check_values() {
   CHECK_BITS(blurred(0, 0, 50, 50, 2), 0.99863112f);  // the midpoint sum of the Gaussian, not 1
   CHECK_BITS(blurred(-30, 20, 50, 50, 2), 0.99863112f);
   CHECK_BITS(blurred(50, 0, 50, 50, 2), 0.49931556f);  // on the straight edge
@@ -208,7 +209,7 @@ struct Shadow {
 };
 
 void box_shadow_factor() {
-  // A 100 x 100 shadow at (10, 20), sigma 2: the listed values at the box's centre and right edge.
+  // A 100 x 100 shadow at (10, 20), sigma 2: the check values at the box's centre and right edge.
   Shadow s(1, 10, 20, 100, 100);
   s.set(18, 2);
   CHECK_BITS(s.at(60, 70), 0.99863112f);
@@ -351,7 +352,7 @@ void inset_shadow_spread() {
 int main() {
   erf_values();
   half_width_at_row();
-  blurred_listed_values();
+  blurred_check_values();
   sample_row_at_zero_uses_top_corners();
   blurred_against_the_gaussian();
   sharp_coverage();
