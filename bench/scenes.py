@@ -136,6 +136,40 @@ def lines(n=1000):
     return s, total
 
 
+def large_soft_shadow():
+    # A 1024 x 768 box blurred with sigma 24 in a 1280 x 1024 frame: padded by 3 * 24 + 1 on every side.
+    s = Stream("VSS1", width=1280, height=1024)
+    s.record(kind="box_shadow", rect=(128, 128, 1024, 768), radii=(16, 16, 16, 16), color1=(0, 0, 0, 0.5),
+             fields={18: 24})
+    return s, (1024 + 2 * 73) * (768 + 2 * 73)
+
+
+def card_shadows(n=200):
+    # 200 cards of 88 x 52 spread over a 640 x 512 page (width * height * records may not pass
+    # 67,108,864), each casting a soft shadow (sigma 2 to 12) offset below it.
+    s = Stream("VSS1", width=640, height=512)
+    visited = 0
+    for i in range(n):
+        sigma = (2, 4, 6, 8, 12)[i % 5]
+        x, y = (i * 97) % (640 - 88) + 0.25, (i * 61) % (512 - 52) + 3.5
+        s.record(kind="box_shadow", rect=(x, y, 88, 52), radii=(8, 8, 8, 8), color1=(0, 0, 0, 0.35),
+                 fields={18: sigma})
+        pad = 3 * sigma + 1
+        x0, y0 = max(0, int(x - pad)), max(0, int(y - pad))
+        x1, y1 = min(640, int(x + 88 + pad) + 1), min(512, int(y + 52 + pad) + 1)
+        visited += (x1 - x0) * (y1 - y0)
+    return s, visited
+
+
+def soft_rounded_rect():
+    # The reference for shadow pixels: a rounded rect so soft (softness 200) that, like a shadow's
+    # edge, every pixel of the 1280 x 1024 frame gets a sample of its own.
+    s = Stream("VSS1", width=1280, height=1024)
+    s.record(kind="rounded_rect", rect=(128, 128, 1024, 768), radii=(16, 16, 16, 16), color1=(0, 0, 0, 0.5),
+             fields={18: 200, 19: 1})
+    return s, 1280 * 1024
+
+
 SCENES = {
     "full-frame translucent rounded rect with border": lambda: full_frame_rect(0.6),
     "full-frame opaque rounded rect with border": lambda: full_frame_rect(1.0),
@@ -147,6 +181,9 @@ SCENES = {
     "full-frame linear gradient": lambda: full_frame_gradient(False),
     "full-frame radial gradient": lambda: full_frame_gradient(True),
     "1000 lines": lines,
+    "full-frame soft rounded rect (softness 200)": soft_rounded_rect,
+    "large soft box shadow (1024 x 768, sigma 24)": large_soft_shadow,
+    "page of 200 card shadows": card_shadows,
 }
 
 

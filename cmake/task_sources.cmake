@@ -31,6 +31,10 @@ set(VOSH_TASK_SOURCES
   shapes/rounded_rect_pixel.cpp
   shapes/triangle_pixel.cpp
   shapes/mask_image_pixel.cpp
+  shapes/box_shadow_pixel.cpp
+  shapes/box_shadow_rows.cpp
+  shapes/inset_shadow_rows.cpp
+  shapes/shadow_pieces.cpp
   shapes/color_ramp.cpp
   shapes/gradient_pixel.cpp
   shapes/line_pixel.cpp

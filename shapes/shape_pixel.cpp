@@ -4,6 +4,7 @@
 #include "compose/clip.h"
 #include "compose/layer_stack.h"
 #include "shapes/mask_image_pixel.h"
+#include "shapes/box_shadow_pixel.h"
 #include "shapes/record_box.h"
 #include "shapes/gradient_pixel.h"
 #include "shapes/line_pixel.h"
@@ -24,6 +25,15 @@ int64_t draw_shape_pixel(Mem m, int64_t element, int64_t kind, F32 px, F32 py, F
   F32 y = py - (record_field(m, 1) + half_h);
   if (kind == 0 || kind == 4) return rounded_rect_fill_border(m, element, kind, py, x, y, half_w, half_h, clip);
   if (kind == 11) return gradient_fill(m, element, px, py, x, y, half_w, half_h, clip);
+  if (kind == 1) {
+    F32 v = box_shadow_intensity(m, 1, px, py, x, y, half_w, half_h);
+    return blend_record_color(m, element, 1.0f, v, clip);
+  }
+  if (kind == 3) {
+    F32 b = record_box_coverage(m, x, y, half_w, half_h);
+    F32 v = box_shadow_intensity(m, 3, px, py, x, y, half_w, half_h);
+    return blend_record_color(m, element, b, v, clip);
+  }
   if (kind == 2) return blend_record_color(m, element, mask_image_coverage(m, px, py, half_w, half_h), 1.0f, clip);
   if (kind == 5) return blend_record_color(m, element, line_segment_coverage(m, px, py), 1.0f, clip);
   if (kind == 6) {

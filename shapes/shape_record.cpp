@@ -21,6 +21,12 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
     case 4:
       draw_rounded_rect_rows(m, r, f, kind);
       return 0;
+    case 1:
+      draw_box_shadow_rows(m, r, f);
+      return 0;
+    case 3:
+      draw_inset_shadow_rows(m, r, f);
+      return 0;
     case 2:
       draw_mask_image_rows(m, r, f);
       return 0;

@@ -16,3 +16,7 @@ void draw_mask_image_rows(Mem m, const PixelRange& r, const RecordFields& f);
 void draw_gradient_rows(Mem m, const PixelRange& r, const RecordFields& f);
 // Kind 5.
 void draw_line_rows(Mem m, const PixelRange& r, const RecordFields& f);
+// Kind 1.
+void draw_box_shadow_rows(Mem m, const PixelRange& r, const RecordFields& f);
+// Kind 3.
+void draw_inset_shadow_rows(Mem m, const PixelRange& r, const RecordFields& f);

@@ -7,9 +7,9 @@
 inline bool record_kind_is_drawn(int64_t kind) {
   static constexpr bool drawn[14] = {
       true,   // 0 rounded rectangle
-      false,  // 1 box shadow
+      true,   // 1 box shadow
       true,   // 2 mask image
-      false,  // 3 inset shadow
+      true,   // 3 inset shadow
       true,   // 4 vertical-gradient rectangle
       true,   // 5 line
       true,   // 6 triangle

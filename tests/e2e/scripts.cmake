@@ -16,6 +16,7 @@ set(VOSH_E2E_SCRIPTS
   test_mask_images
   test_gradients_lines
   test_tools
+  test_shadows
 )
 
 # The scripts with nothing to run through a hosted build: the images themselves, the services probe,
