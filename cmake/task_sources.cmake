@@ -24,9 +24,12 @@ set(VOSH_TASK_SOURCES
   shapes/shape_record.cpp
   shapes/rounded_rect_rows.cpp
   shapes/triangle_rows.cpp
+  shapes/textured_rect_rows.cpp
   shapes/shape_pixel.cpp
   shapes/rounded_rect_pixel.cpp
   shapes/triangle_pixel.cpp
+  shapes/texture_sampling.cpp
+  shapes/textured_rect_pixel.cpp
   shapes/color_ramp.cpp
   stream/replay.cpp
   compose/begin_layer.cpp

@@ -10,3 +10,5 @@
 void draw_rounded_rect_rows(Mem m, const PixelRange& r, const RecordFields& f, int64_t kind);
 // Kind 6.
 void draw_triangle_rows(Mem m, const PixelRange& r, const RecordFields& f);
+// Kind 7; 1 when a texture coordinate fails the record (the pixels before it are blended).
+int64_t draw_textured_rect_rows(Mem m, const PixelRange& r, const RecordFields& f);
