@@ -314,7 +314,8 @@ int64_t draw_textured_rect_rows(Mem m, const PixelRange& r, const RecordFields& 
   t.texels = store(m, layout::texture_store);
   t.color_table = (t.flags & tf::linear) ? UnitByteTable : SrgbDecodeTable;
 
-  // The columns' terms, once per record.
+  // The columns' terms, once per record, on the task stack (16 bytes a column: 64 KiB for the widest
+  // frame; the visited columns lie inside the current layer rect, which lies inside the frame).
   TexColumn columns[profile::max_image_side];
   I64 count = I64(r.ix1) - r.ix0;
   check_byte_range(0, count, profile::max_image_side);
