@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times drawing scenes on the x86-64 twin (build/bin/render_large), each against an empty frame of
-the same size run alternately with it, and reports nanoseconds per drawn pixel:
-(scene time - empty-frame time) / pixels the scene's records visit, from the best and from the
-median times of the runs.
+the same size (with the same texture block, where the scene has one) run alternately with it, and
+reports nanoseconds per drawn pixel: (scene time - empty-frame time) / pixels the scene's records
+visit, from the best and from the median times of the runs.
 
     python3 bench/scenes.py [--runs N] [--only NAME] [--build DIR]
 """
@@ -170,6 +170,31 @@ def soft_rounded_rect():
     return s, 1280 * 1024
 
 
+def texture_texels(w, h):
+    """Opaque photo-like texels: gradients across and down with a grain that shifts from row to row."""
+    across = bytearray()
+    for x in range(w):
+        across += bytes(((x * 255) // max(w - 1, 1), 0, (x * 37 + (x * x >> 6)) & 255, 255))
+    grain = bytes(((i * 7919) >> 4) & 63 for i in range(w + 64))
+    out = bytearray()
+    for y in range(h):
+        row = bytearray(across)
+        row[1::4] = bytes(min(255, (y * 200) // max(h - 1, 1) + g) for g in grain[y % 64:y % 64 + w])
+        out += row
+    return bytes(out)
+
+
+def textured(frame, rect, tex, wrap=0, tile=(0, 0, 0, 0)):
+    """A textured rect over the frame; its empty frame carries the same texture (reading it is not
+    drawing)."""
+    texels = texture_texels(tex, tex)
+    s = Stream("VSS5", width=frame, height=frame, texture=(tex, tex, texels))
+    s.record(kind="textured_rect", rect=rect, color1=(0, 0, 0, 1),
+             fields={19: wrap, 22: tex, 23: tex, 12: tile[0], 13: tile[1], 14: tile[2], 15: tile[3]})
+    empty = Stream("VSS5", width=frame, height=frame, texture=(tex, tex, texels))
+    return s, frame * frame, empty  # the padded box, clamped to the frame: every pixel
+
+
 SCENES = {
     "full-frame translucent rounded rect with border": lambda: full_frame_rect(0.6),
     "full-frame opaque rounded rect with border": lambda: full_frame_rect(1.0),
@@ -184,6 +209,10 @@ SCENES = {
     "full-frame soft rounded rect (softness 200)": soft_rounded_rect,
     "large soft box shadow (1024 x 768, sigma 24)": large_soft_shadow,
     "page of 200 card shadows": card_shadows,
+    "full-frame 1:1 bilinear texture, 2048 x 2048": lambda: textured(2048, (0, 0, 2048, 2048), 2048),
+    "the same half a pixel off the texel centres": lambda: textured(2048, (0.5, 0.5, 2048, 2048), 2048),
+    "2x upscaled 2048 x 2048 texture, bilinear": lambda: textured(4096, (0, 0, 4096, 4096), 2048),
+    "64 x 64 tile repeated over 4096 x 4096": lambda: textured(4096, (0, 0, 4096, 4096), 64, 3, (0, 0, 64, 64)),
 }
 
 
@@ -222,8 +251,9 @@ def main():
     for name, make in SCENES.items():
         if args.only and args.only not in name:
             continue
-        scene, pixels = make()
-        empty = Stream("VSS1", width=scene.width, height=scene.height)
+        made = make()
+        scene, pixels = made[0], made[1]
+        empty = made[2] if len(made) > 2 else Stream("VSS1", width=scene.width, height=scene.height)
         ts, te = time_against_empty(program, scene, empty, args.runs, tmp)
         best = (min(ts) - min(te)) * 1e9 / pixels
         median = (statistics.median(ts) - statistics.median(te)) * 1e9 / pixels

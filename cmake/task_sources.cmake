@@ -35,6 +35,9 @@ set(VOSH_TASK_SOURCES
   shapes/box_shadow_rows.cpp
   shapes/inset_shadow_rows.cpp
   shapes/shadow_pieces.cpp
+  shapes/textured_rect_rows.cpp
+  shapes/texture_sampling.cpp
+  shapes/textured_rect_pixel.cpp
   shapes/color_ramp.cpp
   shapes/gradient_pixel.cpp
   shapes/line_pixel.cpp

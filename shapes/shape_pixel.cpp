@@ -9,7 +9,9 @@
 #include "shapes/gradient_pixel.h"
 #include "shapes/line_pixel.h"
 #include "shapes/record_fields.h"
+#include "shapes/rounded_rect.h"
 #include "shapes/rounded_rect_pixel.h"
+#include "shapes/textured_rect_pixel.h"
 #include "shapes/triangle_pixel.h"
 #include "stream/state/work_budget.h"
 #include "support/record_field.h"
@@ -24,6 +26,12 @@ int64_t draw_shape_pixel(Mem m, int64_t element, int64_t kind, F32 px, F32 py, F
   F32 x = px - (record_field(m, 0) + half_w);
   F32 y = py - (record_field(m, 1) + half_h);
   if (kind == 0 || kind == 4) return rounded_rect_fill_border(m, element, kind, py, x, y, half_w, half_h, clip);
+  if (kind == 7) {
+    RecordFields f;
+    load_record_fields(m, f);
+    F32 s = clamp_unit(0.5f - record_rect_distance(f, x, y, half_w, half_h, 0.0f));
+    return textured_rect_fill(m, element, px, py, s, clip);
+  }
   if (kind == 11) return gradient_fill(m, element, px, py, x, y, half_w, half_h, clip);
   if (kind == 1) {
     F32 v = box_shadow_intensity(m, 1, px, py, x, y, half_w, half_h);

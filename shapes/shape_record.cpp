@@ -39,6 +39,8 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
     case 5:
       draw_line_rows(m, r, f);
       return 0;
+    case 7:
+      return draw_textured_rect_rows(m, r, f);
     default:
       trap();  // execution lets only drawn kinds through
   }

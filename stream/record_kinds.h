@@ -13,7 +13,7 @@ inline bool record_kind_is_drawn(int64_t kind) {
       true,   // 4 vertical-gradient rectangle
       true,   // 5 line
       true,   // 6 triangle
-      false,  // 7 textured rectangle
+      true,   // 7 textured rectangle
       true,   // 8 begin layer
       true,   // 9 end layer
       false,  // 10 border decoration

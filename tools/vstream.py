@@ -99,8 +99,11 @@ remarks after "#" explain the keys and are not part of the JSON:
               {"append_hex": "00"}]
     }
 
-Texels are given as "texels" (list of [r, g, b, a]), "hex" (raw bytes) or
-"fill" ([r, g, b, a]); texels and atlas default to zero bytes.  In float
+Texels are given as "texels" (list of [r, g, b, a]), "hex" (raw bytes),
+"fill" ([r, g, b, a]) or "pattern", a picture built at the texture's size:
+"photo" (an opaque landscape: sky, sun, hills, grain) or "icon" (a white
+star whose alpha is its antialiased coverage, transparent around it);
+texels and atlas default to zero bytes.  In float
 positions a string "0x..." is a raw bit pattern and "inf", "-inf", "nan"
 are the special values; in integer positions "0x..." is read as hex.  A
 record's clip keys are those of ``Record.clip``.
@@ -129,6 +132,7 @@ __all__ = [
     "pack_corner_radii", "edge_offset_value", "edge_offset_byte",
     "color_matrix_bytes", "from_description", "main", "KIND_NAMES", "StreamError",
     "DescriptionError", "load_description", "named_description",
+    "photo_texels", "icon_texels", "PATTERNS",
 ]
 
 U32_LIMIT = 1 << 32
@@ -344,6 +348,83 @@ def _texel_data(texels, w, h, check=True):
             isinstance(c, int) for c in texels):
         return bytes(texels) * (w * h)
     return _byte_data(texels, 4 * w * h, "texels of %d x %d" % (w, h), check)
+
+
+# ---------------------------------------------------------------- texture pictures
+# Built with integer arithmetic only, so that the bytes are the same on every host.
+
+def _bump(x, centre, half, height):
+    """A parabola of the given height over [centre - half, centre + half], 0 elsewhere."""
+    d = x - centre
+    if half <= 0 or abs(d) >= half:
+        return 0
+    return height * (half * half - d * d) // (half * half)
+
+
+def photo_texels(w, h):
+    """An opaque landscape of w x h texels: a sky darkening upwards, a sun with a glow, two ranges of
+    hills shaded with depth and a fine grain, as RGBA bytes."""
+    out = bytearray()
+    sun_x, sun_y, sun_r = w * 7 // 10, h * 3 // 10, max(1, min(w, h) // 9)
+    for y in range(h):
+        for x in range(w):
+            far = h * 62 // 100 - _bump(x, w * 3 // 10, w * 4 // 10, h * 14 // 100) \
+                - _bump(x, w * 8 // 10, w * 3 // 10, h * 9 // 100)
+            near = h * 82 // 100 - _bump(x, w * 15 // 100, w * 35 // 100, h * 10 // 100) \
+                - _bump(x, w * 75 // 100, w * 45 // 100, h * 6 // 100)
+            if y < far:
+                t = y * 256 // max(far, 1)
+                c = [40 + 205 * t // 256, 80 + 120 * t // 256, 160 + 30 * t // 256]
+                d2 = (x - sun_x) ** 2 + (y - sun_y) ** 2
+                if d2 < sun_r * sun_r:
+                    c = [255, 244, 214]
+                elif d2 < 4 * sun_r * sun_r:
+                    k = 4 * sun_r * sun_r - d2  # up to 3 r^2 at the disc's edge
+                    glow = (255, 226, 170)
+                    c = [v + (g - v) * k // (3 * sun_r * sun_r) for v, g in zip(c, glow)]
+            elif y < near:
+                t = (y - far) * 256 // max(near - far, 1)
+                c = [70 - 20 * t // 256, 104 - 24 * t // 256, 118 - 40 * t // 256]
+            else:
+                t = (y - near) * 256 // max(h - near, 1)
+                c = [66 - 36 * t // 256, 138 - 58 * t // 256, 48 - 18 * t // 256]
+            grain = ((x * 7919 + y * 104729) ^ (x * y * 31)) % 17 - 8
+            out += bytes([min(255, max(0, v + grain)) for v in c] + [255])
+    return bytes(out)
+
+
+# A five-pointed star in a 1000 x 1000 box.
+_STAR = [(500, 60), (612, 376), (947, 385), (681, 589), (776, 910), (500, 720), (224, 910),
+         (319, 589), (53, 385), (388, 376)]
+
+
+def icon_texels(w, h):
+    """A white star on transparent texels, w x h, alpha its coverage of 4 x 4 samples per texel
+    (straight alpha, colour 255 everywhere), as RGBA bytes."""
+    # Sample (x, y, i, j) lies at ((8x + 2i + 1) / 8w, (8y + 2j + 1) / 8h) of the box: in units of
+    # 1 / (8000 w) and 1 / (8000 h) both the samples and the star's corners are integers.
+    poly = [(px * 8 * w, py * 8 * h) for px, py in _STAR]
+    edges = list(zip(poly, poly[1:] + poly[:1]))
+    out = bytearray()
+    for y in range(h):
+        for x in range(w):
+            inside = 0
+            for j in range(4):
+                sy = (8 * y + 2 * j + 1) * 1000
+                for i in range(4):
+                    sx = (8 * x + 2 * i + 1) * 1000
+                    crossings = 0
+                    for (x1, y1), (x2, y2) in edges:
+                        if (y1 > sy) != (y2 > sy):
+                            lhs, rhs = (sx - x1) * (y2 - y1), (sy - y1) * (x2 - x1)
+                            if (lhs < rhs) == (y2 > y1):
+                                crossings += 1
+                    inside += crossings & 1
+            out += bytes((255, 255, 255, inside * 255 // 16))
+    return bytes(out)
+
+
+PATTERNS = {"photo": photo_texels, "icon": icon_texels}
 
 
 # ---------------------------------------------------------------- records
@@ -997,13 +1078,18 @@ def _named_value(v, where):
 
 
 def _texture_args(t, where):
-    t = _object(t, where, {"width", "height", "hex", "texels", "fill", "check"})
+    t = _object(t, where, {"width", "height", "hex", "texels", "fill", "check", "pattern"})
     for k in ("width", "height"):
         if k not in t:
             raise DescriptionError(where, 'missing key "%s"' % k)
     w, h = _int(t["width"], _at(where, "width")), _int(t["height"], _at(where, "height"))
     if "hex" in t:
         texels = _hex(t["hex"], _at(where, "hex"))
+    elif "pattern" in t:
+        if t["pattern"] not in PATTERNS:
+            raise DescriptionError(_at(where, "pattern"), "unknown texture pattern %s (known: %s)"
+                                   % (_shown(t["pattern"]), ", ".join(sorted(PATTERNS))))
+        texels = PATTERNS[t["pattern"]](w, h)
     elif "texels" in t:
         tw = _at(where, "texels")
         if not isinstance(t["texels"], list):

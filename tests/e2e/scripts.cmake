@@ -17,6 +17,7 @@ set(VOSH_E2E_SCRIPTS
   test_gradients_lines
   test_tools
   test_shadows
+  test_textures
 )
 
 # The scripts with nothing to run through a hosted build: the images themselves, the services probe,

@@ -196,6 +196,32 @@ class PayloadAndTextureTest(unittest.TestCase):
             Stream("VSS3", 1, 1).set_texture(1, 1)
 
 
+class TexturePatternTest(unittest.TestCase):
+    def test_pictures_built_at_the_texture_size(self):
+        from vstream import icon_texels, photo_texels
+        photo = photo_texels(40, 24)
+        self.assertEqual(len(photo), 40 * 24 * 4)
+        self.assertEqual(set(photo[3::4]), {255})                  # opaque
+        self.assertGreater(len(set(photo[0::4])), 40)              # a picture, not a fill
+        self.assertEqual(photo, photo_texels(40, 24))
+        icon = icon_texels(32, 32)
+        alpha = [icon[4 * k + 3] for k in range(32 * 32)]
+        self.assertEqual(set(icon[0::4]) | set(icon[1::4]) | set(icon[2::4]), {255})
+        self.assertEqual(alpha[16 * 32 + 16], 255)                 # inside the star
+        self.assertEqual(alpha[0] + alpha[31] + alpha[31 * 32] + alpha[32 * 32 - 1], 0)
+        self.assertEqual(alpha[31 * 32 + 16], 0)                   # between the two lower points
+        self.assertTrue(0 < alpha[2 * 32 + 16] < 255)              # the top point's antialiased tip
+        for y in range(32):                                        # symmetric about the vertical axis
+            self.assertEqual(alpha[y * 32:y * 32 + 16], alpha[y * 32 + 16:y * 32 + 32][::-1])
+
+    def test_json_pattern_key(self):
+        from vstream import from_description, photo_texels
+        s = from_description({"revision": "VSS5", "texture": {"width": 5, "height": 3, "pattern": "photo"}})
+        self.assertEqual(s.to_bytes()[41:], u32s(5, 3) + photo_texels(5, 3))
+        with self.assertRaises(ValueError):
+            from_description({"revision": "VSS5", "texture": {"width": 1, "height": 1, "pattern": "sky"}})
+
+
 class MalformedTest(unittest.TestCase):
     def test_edits_of_the_finished_bytes(self):
         base = u32s(2, 2, 1) + Record(kind=6).to_bytes()

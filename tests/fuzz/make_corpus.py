@@ -442,6 +442,42 @@ def corpus():
     s.record(kind="textured_rect", rect=(0, 0, 16, 16), color1=(0, 0, 0, 1), fields={22: 2.0, 23: 2.0})
     s.add(end())
     add("textured-array-in-layer", s)
+    # Coordinates beyond 2147483520: a destination far narrower than its source (the run fails), the
+    # same clipped away (nothing drawn), a tile so low that rows away from its origin fail while drawing,
+    # and a tile far off whose coordinates are reduced by the period.
+    narrow = dict(rect=(5, 2, 4e-8, 12), color1=(0, 0, 0, 1), fields={22: 256.0, 23: 1.0})
+    for name, clip in (("fails", None), ("fails-clipped", dict(rect=(10, 0, 20, 24)))):
+        s = Stream("VSS5", 32, 24, texture=(256, 1, texels(256, 1)))
+        s.record(kind="textured_rect", rect=(1, 1, 8, 8), color1=SEMI, fields={22: 4.0, 23: 1.0})
+        s.record(clip=clip, kind="textured_rect", **narrow)
+        add("textured-narrow-%s" % name, s)
+    for name, f in (("mid-draw", {19: 3.0, 12: 0.0, 13: 4.0, 14: 6.0, 15: 1e-19}),
+                    ("far-tile", {19: 4.0, 12: -900000.0, 13: 999999.0, 14: 0.75, 15: 0.5}),
+                    ("clamped-tiny-tile", {19: 2.0, 12: 16.0, 13: 12.0, 14: 1e-40, 15: 1e-7})):
+        f.update({18: 0.0, 20: 0.0, 21: 0.0, 22: 4.0, 23: 3.0})
+        s = Stream("VSS5", 32, 24, texture=(4, 3, texels(4, 3)))
+        s.record(kind="textured_rect", rect=(0, 0, 32, 24), radii=(4, 4, -4, 0), color1=OPAQUE, fields=f)
+        add("textured-%s" % name, s)
+    # 1:1 at texel centres, bilinear and nearest, in the framebuffer and in an additive layer.
+    for flags in (0.0, 4.0):
+        s = Stream("VSS5", 32, 24, texture=(16, 16, texels(16, 16, 3)))
+        s.record(kind="textured_rect", rect=(3, 4, 16, 16), color1=(0, 0, 0, 1),
+                 fields={18: flags, 22: 16.0, 23: 16.0})
+        s.add(layer(additive=1.0))
+        s.record(kind="textured_rect", rect=(10, 2, 16, 16), color1=(0, 0, 0, 0.5),
+                 fields={18: flags + 1.0, 22: 16.0, 23: 16.0})
+        s.add(end())
+        add("textured-one-to-one-flags%d" % flags, s)
+    # A texture array in a layer replayed in two bands, its records selecting different textures.
+    s = Stream("VSS6", 256, 300, textures=[(4, 3, texels(4, 3)), (2, 2, texels(2, 2, 9)), (3, 5, texels(3, 5, 5))])
+    s.add(layer(rect=(0, 0, 256, 300)))
+    for k, index in enumerate((2.0, 0.0, 1.0, 2.0)):
+        s.record(kind="textured_rect", rect=(k * 60, 10, 64, 280), color1=SEMI,
+                 fields={16: index, 18: float(k * 37 % 256), 19: float(k), 12: 3.0, 13: 1.0, 14: 9.0, 15: 7.0,
+                         22: 2.0, 23: 2.0})
+    s.add(end())
+    s.record(kind="textured_rect", rect=(200, 200, 40, 40), color1=OPAQUE, fields={16: 1.0, 22: 2.0, 23: 2.0})
+    add("textured-array-banded-replay", s)
 
     # Clip blocks on a shape, in both families.
     clips = {

@@ -62,9 +62,10 @@ inline void fill_targets(const LayerFixture& f, ShapeRandom& rnd, int64_t w, int
 
 // Runs `cases` cases of the kind; gen(rnd, m, w, h) stages a record of the kind (and whatever state it
 // reads) in a w x h frame and returns false to skip an invalid one. Returns the number of mismatches;
-// checks that most cases drew something, or the comparison would prove nothing.
+// checks that most cases drew something, or the comparison would prove nothing. failed_mid_draw, when
+// given, counts the cases whose record failed after blending some pixels (a shader's failure).
 template <class Gen>
-int compare_paths(int64_t kind, int cases, uint64_t seed, Gen gen) {
+int compare_paths(int64_t kind, int cases, uint64_t seed, Gen gen, int* failed_mid_draw = nullptr) {
   ShapeRandom rnd(seed);
   Mem memory = hosted::fresh_memory();
   int mismatches = 0, drawn = 0, skipped = 0;
@@ -102,7 +103,9 @@ int compare_paths(int64_t kind, int cases, uint64_t seed, Gen gen) {
         fprintf(stderr, "kind %lld case %d (%lld x %lld, target %lld) differs\n", (long long)kind, n, (long long)w,
                 (long long)h, (long long)target);
     }
-    if (after_plain.frame != before.frame || after_plain.planes != before.planes) drawn++;
+    bool changed = after_plain.frame != before.frame || after_plain.planes != before.planes;
+    if (changed) drawn++;
+    if (failed_mid_draw && plain == 1 && changed) ++*failed_mid_draw;
   }
   printf("kind %lld: %d cases, %d skipped as invalid, %d drew\n", (long long)kind, cases, skipped, drawn);
   CHECK(drawn > cases / 3);
