@@ -202,35 +202,67 @@ void store_texel(uint8_t* p, const Px& v) {
   }
 }
 
-// The 13-tap combination of the samples b[ky][kx] (offsets kx - 2, ky - 2), channel by channel.
-Px combine_13tap(const Px (&b)[5][5]) {
-  Px r;
-  for (int c = 0; c < 4; c++) {
-    F32 inner = (((b[1][1].c[c] + b[1][3].c[c]) + b[3][1].c[c]) + b[3][3].c[c]) / 8.0f;
-    F32 top_left = (((b[0][0].c[c] + b[0][2].c[c]) + b[2][2].c[c]) + b[2][0].c[c]) / 32.0f;
-    F32 top_right = (((b[0][2].c[c] + b[0][4].c[c]) + b[2][4].c[c]) + b[2][2].c[c]) / 32.0f;
-    F32 bottom_left = (((b[2][0].c[c] + b[2][2].c[c]) + b[4][2].c[c]) + b[4][0].c[c]) / 32.0f;
-    F32 bottom_right = (((b[2][2].c[c] + b[2][4].c[c]) + b[4][4].c[c]) + b[4][2].c[c]) / 32.0f;
-    r.c[c] = (((inner + top_left) + top_right) + bottom_left) + bottom_right;
-  }
-  return r;
+// The sample at taps (kx, ky) of column x: the vertical interpolation of the column's horizontal
+// interpolations in the tap's two source rows.
+struct RowPair {
+  const Px* lo[5];  // per kx: the lower row's interpolations of tap kx, by column
+  const Px* hi[5];
+  F32 t;
+};
+
+__attribute__((always_inline)) inline Px tap_sample(const RowPair (&r)[5], int kx, int ky, int64_t x) {
+  return lerp_px(r[ky].lo[kx][x], r[ky].hi[kx][x], r[ky].t);
 }
 
-// The tent combination of the samples b[ky][kx] (offsets kx - 2, ky - 2 in -1..1).
-Px combine_tent(const Px (&b)[5][5]) {
-  Px r;
-  for (int c = 0; c < 4; c++) {
-    F32 centre = b[2][2].c[c];
-    F32 edges = ((b[2][3].c[c] + b[2][1].c[c]) + b[3][2].c[c]) + b[1][2].c[c];
-    F32 corners = ((b[3][3].c[c] + b[1][1].c[c]) + b[1][3].c[c]) + b[3][1].c[c];
-    r.c[c] = (((centre * 4.0f) + (edges * 2.0f)) + corners) / 16.0f;
+// The 13-tap filter: samples in the order (-2, -2), (0, -2), (2, -2), (-1, -1), (1, -1), (-2, 0),
+// (0, 0), (2, 0), (-1, 1), (1, 1), (-2, 2), (0, 2), (2, 2), combined channel by channel.
+__attribute__((always_inline)) inline Px downsample_13tap(const RowPair (&r)[5], int64_t x) {
+  Px a = tap_sample(r, 0, 0, x), b = tap_sample(r, 2, 0, x), c = tap_sample(r, 4, 0, x);
+  Px d = tap_sample(r, 1, 1, x), e = tap_sample(r, 3, 1, x);
+  Px f = tap_sample(r, 0, 2, x), g = tap_sample(r, 2, 2, x), h = tap_sample(r, 4, 2, x);
+  Px i = tap_sample(r, 1, 3, x), j = tap_sample(r, 3, 3, x);
+  Px k = tap_sample(r, 0, 4, x), l = tap_sample(r, 2, 4, x), n = tap_sample(r, 4, 4, x);
+  Px out;
+  for (int ch = 0; ch < 4; ch++) {
+    F32 inner = (((d.c[ch] + e.c[ch]) + i.c[ch]) + j.c[ch]) / 8.0f;
+    F32 top_left = (((a.c[ch] + b.c[ch]) + g.c[ch]) + f.c[ch]) / 32.0f;
+    F32 top_right = (((b.c[ch] + c.c[ch]) + h.c[ch]) + g.c[ch]) / 32.0f;
+    F32 bottom_left = (((f.c[ch] + g.c[ch]) + l.c[ch]) + k.c[ch]) / 32.0f;
+    F32 bottom_right = (((g.c[ch] + h.c[ch]) + n.c[ch]) + l.c[ch]) / 32.0f;
+    out.c[ch] = (((inner + top_left) + top_right) + bottom_left) + bottom_right;
   }
-  return r;
+  return out;
 }
 
-// The samples of the 13-tap filter (or the tent's nine) are taken at these (kx, ky).
-constexpr bool down_sample_at(int kx, int ky) { return (kx + ky) % 2 == 0; }
-constexpr bool up_sample_at(int kx, int ky) { return kx >= 1 && kx <= 3 && ky >= 1 && ky <= 3; }
+// The tent: centre, edges (1, 0), (-1, 0), (0, 1), (0, -1), corners (1, 1), (-1, -1), (1, -1), (-1, 1).
+__attribute__((always_inline)) inline Px upsample_tent(const RowPair (&r)[5], int64_t x) {
+  Px centre = tap_sample(r, 2, 2, x);
+  Px e0 = tap_sample(r, 3, 2, x), e1 = tap_sample(r, 1, 2, x), e2 = tap_sample(r, 2, 3, x), e3 = tap_sample(r, 2, 1, x);
+  Px c0 = tap_sample(r, 3, 3, x), c1 = tap_sample(r, 1, 1, x), c2 = tap_sample(r, 3, 1, x), c3 = tap_sample(r, 1, 3, x);
+  Px out;
+  for (int ch = 0; ch < 4; ch++) {
+    F32 edges = ((e0.c[ch] + e1.c[ch]) + e2.c[ch]) + e3.c[ch];
+    F32 corners = ((c0.c[ch] + c1.c[ch]) + c2.c[ch]) + c3.c[ch];
+    out.c[ch] = (((centre.c[ch] * 4.0f) + (edges * 2.0f)) + corners) / 16.0f;
+  }
+  return out;
+}
+
+// One destination row of a chunk: columns [0, columns) from the row pairs (and, with a blend source,
+// the blend rows mixed in by the level blend), encoded into out.
+template <bool Up, bool Blend>
+void pass_row(const RowPair (&r)[5], const RowPair& blend, F32 level_blend, int64_t columns, uint8_t* out) {
+  for (int64_t x = 0; x < columns; x++) {
+    Px v;
+    if (!Up) {
+      v = downsample_13tap(r, x);
+    } else {
+      v = upsample_tent(r, x);
+      if (Blend) v = lerp_px(lerp_px(blend.lo[0][x], blend.hi[0][x], blend.t), v, level_blend);
+    }
+    store_texel(out + 8 * x, v);
+  }
+}
 
 struct PassScratch {
   ChunkColumns columns, blend_columns;
@@ -297,27 +329,26 @@ int64_t run_pyramid_pass_rows(Mem m, int64_t level, int64_t source, int64_t dest
         int64_t blend_rows[2] = {tb.lo, tb.hi};
         scratch.blend_rows.fetch(blend_src, scratch.blend_columns, columns, 0, 0, blend_rows, 2, blend_slot_of);
       }
-      uint8_t* row_out = out + 8 * (I64(destination) + I64(y) * width + xa).v;
-      for (int64_t x = 0; x < columns; x++) {
-        Px b[5][5];
-        for (int ky = int(k0); ky <= int(k1); ky++)
-          for (int kx = int(k0); kx <= int(k1); kx++) {
-            if (up ? !up_sample_at(kx, ky) : !down_sample_at(kx, ky)) continue;
-            b[ky][kx] = lerp_px(scratch.rows.h[lo_slot[ky]][kx][x], scratch.rows.h[hi_slot[ky]][kx][x], ty[ky].t);
-          }
-        Px v;
-        if (!up) {
-          v = combine_13tap(b);
-        } else {
-          v = combine_tent(b);
-          if (e) {
-            Px s = lerp_px(scratch.blend_rows.h[blend_slot_of[0]][0][x], scratch.blend_rows.h[blend_slot_of[1]][0][x],
-                           tb.t);
-            v = lerp_px(s, v, level_blend);
-          }
+      RowPair pairs[5], blend_pair = {};
+      for (int64_t k = k0; k <= k1; k++) {
+        pairs[k].t = ty[k].t;
+        for (int64_t kx = k0; kx <= k1; kx++) {
+          pairs[k].lo[kx] = scratch.rows.h[lo_slot[k]][kx];
+          pairs[k].hi[kx] = scratch.rows.h[hi_slot[k]][kx];
         }
-        store_texel(row_out + 8 * x, v);
       }
+      if (e) {
+        blend_pair.lo[0] = scratch.blend_rows.h[blend_slot_of[0]][0];
+        blend_pair.hi[0] = scratch.blend_rows.h[blend_slot_of[1]][0];
+        blend_pair.t = tb.t;
+      }
+      uint8_t* row_out = out + 8 * (I64(destination) + I64(y) * width + xa).v;
+      if (!up)
+        pass_row<false, false>(pairs, blend_pair, level_blend, columns, row_out);
+      else if (e)
+        pass_row<true, true>(pairs, blend_pair, level_blend, columns, row_out);
+      else
+        pass_row<true, false>(pairs, blend_pair, level_blend, columns, row_out);
     }
   }
   return 0;
