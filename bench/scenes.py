@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times drawing scenes on the x86-64 twin (build/bin/render_large), each against an empty frame of
-the same size (with the same texture block, where the scene has one) run alternately with it, and
-reports nanoseconds per drawn pixel: (scene time - empty-frame time) / pixels the scene's records
+the same size (with the same texture block, where the scene has one; for the frosted panels, the
+busy scene without the panel) run alternately with it, and reports nanoseconds per drawn pixel:
+(scene time - baseline time) / pixels the measured records
 visit, from the best and from the median times of the runs.
 
     python3 bench/scenes.py [--runs N] [--only NAME] [--build DIR]
@@ -195,6 +196,48 @@ def textured(frame, rect, tex, wrap=0, tile=(0, 0, 0, 0)):
     return s, frame * frame, empty  # the padded box, clamped to the frame: every pixel
 
 
+def busy_scene(width=1024, height=768):
+    """A busy 1024 x 768 scene of 83 records (width * height * records may not pass 67,108,864): a
+    vertical-gradient background, a grid of 70 rounded rects of varied colours, sizes and borders, and
+    a fan of 12 translucent triangles across it."""
+    import math
+    s = Stream("VSS5", width=width, height=height, clear=(0.05, 0.05, 0.08, 1))
+    s.record(kind="vertical_gradient_rect", rect=(0, 0, width, height), color1=(0.02, 0.1, 0.3, 1),
+             color3=(0.4, 0.1, 0.05, 1))
+    for j in range(7):
+        for i in range(10):
+            k = i * 7 + j
+            r, g, b = ((k * 37) % 100) / 100, ((k * 61) % 100) / 100, ((k * 89) % 100) / 100
+            a = 0.55 + ((k * 13) % 45) / 100
+            s.record(kind="rounded_rect", rect=(i * 102 + (j % 3) * 9.5, j * 109 + (i % 4) * 6.25, 60 + (k % 5) * 8,
+                                                50 + (k % 7) * 6),
+                     radii=(12, 3, 18, 0), color1=(r * a, g * a, b * a, a), color2=(0, 0, 0, 0.8),
+                     fields={16: 1 + k % 3, 18: 0.5, 19: 1})
+    cx, cy = width * 0.5, height * 0.5
+    pts = [(cx + 500 * math.cos(2 * math.pi * t / 12), cy + 400 * math.sin(2 * math.pi * t / 12)) for t in range(13)]
+    for t, (p, q) in enumerate(zip(pts, pts[1:])):
+        x0, y0 = min(cx, p[0], q[0]), min(cy, p[1], q[1])
+        x1, y1 = max(cx, p[0], q[0]), max(cy, p[1], q[1])
+        a = 0.25 + 0.2 * (t % 3)
+        s.record(kind="triangle", rect=(x0, y0, x1 - x0, y1 - y0), radii=(cx, cy, p[0], p[1]),
+                 color1=(a * (t % 2), a * 0.6, a * ((t + 1) % 2), a), fields={16: 7, 20: q[0], 21: q[1]})
+    return s
+
+
+TINT = [[0.6, 0.2, 0.1, 0, 0.15], [0.1, 0.6, 0.1, 0, 0.12], [0.1, 0.2, 0.7, 0, 0.2], [0, 0, 0, 0.8, 0.2]]
+
+
+def frosted_panel(radius, matrix):
+    """The busy scene with a frosted panel over its middle: a backdrop filter of the given blur radius,
+    corner radius 24, tinted by a colour matrix or not. Timed against the busy scene alone; the pixels
+    are those of the panel's region."""
+    s = busy_scene()
+    x, y, w, h = 160.25, 120.5, 704, 528
+    s.record(kind="backdrop_filter", rect=(x, y, w, h), radii=(24, 24, 24, 24), color1=(0, 0, 0, 1),
+             fields={16: radius, 19: 1}, color_matrix=TINT if matrix else None)
+    return s, 705 * 529, busy_scene()
+
+
 SCENES = {
     "full-frame translucent rounded rect with border": lambda: full_frame_rect(0.6),
     "full-frame opaque rounded rect with border": lambda: full_frame_rect(1.0),
@@ -213,6 +256,10 @@ SCENES = {
     "the same half a pixel off the texel centres": lambda: textured(2048, (0.5, 0.5, 2048, 2048), 2048),
     "2x upscaled 2048 x 2048 texture, bilinear": lambda: textured(4096, (0, 0, 4096, 4096), 2048),
     "64 x 64 tile repeated over 4096 x 4096": lambda: textured(4096, (0, 0, 4096, 4096), 64, 3, (0, 0, 64, 64)),
+    "frosted panel, blur radius 4": lambda: frosted_panel(4, False),
+    "frosted panel, blur radius 40": lambda: frosted_panel(40, False),
+    "frosted panel, blur radius 4, tinted": lambda: frosted_panel(4, True),
+    "frosted panel, blur radius 40, tinted": lambda: frosted_panel(40, True),
 }
 
 
@@ -253,6 +300,7 @@ def main():
             continue
         made = make()
         scene, pixels = made[0], made[1]
+        # The baseline: the scene without the records measured, or an empty frame of its size.
         empty = made[2] if len(made) > 2 else Stream("VSS1", width=scene.width, height=scene.height)
         ts, te = time_against_empty(program, scene, empty, args.runs, tmp)
         best = (min(ts) - min(te)) * 1e9 / pixels

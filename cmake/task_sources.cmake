@@ -48,4 +48,10 @@ set(VOSH_TASK_SOURCES
   compose/layer_transform_composite.cpp
   compose/layer_blur.cpp
   compose/bounds_prepass.cpp
+  backdrop/pyramid_setup.cpp
+  backdrop/pyramid_passes.cpp
+  backdrop/pyramid_rows.cpp
+  backdrop/backdrop_region.cpp
+  backdrop/backdrop_pixel.cpp
+  backdrop/backdrop_rows.cpp
 )

@@ -1,5 +1,6 @@
 // Runs one record: its clip block is decoded (every record must carry a valid one), then the record
 // goes to the code of its kind.
+#include "backdrop/backdrop.h"
 #include "compose/clip.h"
 #include "compose/layers.h"
 #include "shapes/shape_record.h"
@@ -14,6 +15,7 @@ int64_t execute_record(Mem m, int64_t replay_offset) {
   if (!record_kind_is_drawn(kind)) return 1;
   if (kind == 8) return begin_layer(m, replay_offset);
   if (kind == 9) return end_layer(m);
+  if (kind == 13) return draw_backdrop_filter(m, replay_offset / 128);
   // Replayed records run after later records were read: a texture-array record selects again.
   if (kind == 7 && select_record_texture(m)) return 1;
   return draw_shape_record(m, kind);

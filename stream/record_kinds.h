@@ -19,7 +19,7 @@ inline bool record_kind_is_drawn(int64_t kind) {
       false,  // 10 border decoration
       true,   // 11 gradient
       true,   // 12 no-op
-      false,  // 13 backdrop filter
+      true,   // 13 backdrop filter
   };
   return drawn[checked_index(I64(kind), I64(14))];
 }

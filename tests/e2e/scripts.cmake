@@ -18,6 +18,7 @@ set(VOSH_E2E_SCRIPTS
   test_tools
   test_shadows
   test_textures
+  test_backdrop
 )
 
 # The scripts with nothing to run through a hosted build: the images themselves, the services probe,

@@ -267,8 +267,8 @@ class Compositing(unittest.TestCase):
 
 class WholeFrameGroups(unittest.TestCase):
     """Groups that need the whole frame at once (a blurred or transformed layer, a backdrop filter
-    anywhere in them) run once over the whole frame (the backdrop filter is not drawn yet, so its group
-    fails); the same groups without that layer or record replay in bands."""
+    anywhere in them) run once over the whole frame; the same groups without that layer or record
+    replay in bands."""
 
     def test_whole_frame(self):
         plain = [layer(0.5), probe(0, 0, 2, 1, WHITE)]
@@ -277,16 +277,33 @@ class WholeFrameGroups(unittest.TestCase):
             "blurred nested layer": ("VSS3", plain + [layer(0.5, fields={18: 1.0}), end(), end()]),
             "rotation shorthand": ("VSS2", plain + [layer(0.5, fields={13: 0.5}), end(), end()]),
             "affine layer": ("VSS1", plain + [layer(0.5, fields={19: 3, 12: 1, 15: 1}), end(), end()]),
-            "backdrop filter in a nested layer": ("VSS5", plain + [
-                layer(0.5), Record(kind="backdrop_filter", rect=(0, 0, 1, 1), fields={19: 1}), end(), end()]),
         }
         for name, (revision, records) in cases.items():
             with self.subTest(name):
-                R.check(stream(4, 1, *records, revision=revision), 64 if "backdrop" in name else 0)
+                R.check(stream(4, 1, *records, revision=revision), 0)
         # The same streams with the layer made plain render.
         R.check(stream(4, 1, *plain, layer(0.5), end(), end(), revision="VSS3"), 0)
         # Below level 2 a non-zero field 13 is no rotation.
         R.check(stream(4, 1, *plain, layer(0.5, fields={13: 0.5}), end(), end(), revision="VSS1"), 0)
+
+    def test_backdrop_filter_in_a_nested_layer(self):
+        # The filter sees only its own (empty) plane: a zero matrix with alpha offset 1 makes its pixel
+        # opaque black (coverage 1 at the centre of the 1 x 1 rect). Composited at 0.5 over the outer
+        # white: (0.5, 0.5, 0.5, 1); the outer layer halves everything.
+        black = [[0] * 5, [0] * 5, [0] * 5, [0, 0, 0, 0, 1]]
+        backdrop = Record(kind="backdrop_filter", rect=(0, 0, 1, 1), color1=(0, 0, 0, 1), fields={19: 1},
+                          color_matrix=black)
+        data = stream(4, 1, layer(0.5), probe(0, 0, 2, 1, WHITE), layer(0.5), backdrop, end(), end(),
+                      revision="VSS5")
+        want = image(4, 1)
+        want[0][0] = pixel(0.25, 0.25, 0.25, 0.5)
+        want[0][1] = pixel(0.5, 0.5, 0.5, 0.5)
+        R.check(data, 0, out=image_bytes(want))
+        # Opacity 0 draws nothing: the group renders as without the filter.
+        empty = Record(kind="backdrop_filter", rect=(0, 0, 1, 1), fields={19: 1})
+        want[0][0] = pixel(0.5, 0.5, 0.5, 0.5)
+        R.check(stream(4, 1, layer(0.5), probe(0, 0, 2, 1, WHITE), layer(0.5), empty, end(), end(), revision="VSS5"),
+                0, out=image_bytes(want))
 
 
 if __name__ == "__main__":

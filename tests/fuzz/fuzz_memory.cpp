@@ -36,6 +36,10 @@
 #include "compose/clip.h"
 #define VOSH_HAVE_CLIP 1
 #endif
+#if __has_include("backdrop/pyramid_setup.h")
+#include "backdrop/pyramid_setup.h"
+#define VOSH_HAVE_BACKDROP 1
+#endif
 #if __has_include("stream/state/replay_state.h")
 #include "stream/state/replay_state.h"
 #define VOSH_HAVE_REPLAY 1
@@ -102,6 +106,10 @@ void poison_unowned_bytes() {
 #endif
 #ifdef VOSH_HAVE_REPLAY
   poison_slot_tail<ReplayState>();
+#endif
+#ifdef VOSH_HAVE_BACKDROP
+  poison_slot_tail<BackdropState>();
+  poison_slot_tail<ResampleTaps>();
 #endif
   poison(layout::state_end, layout::state_block_bytes);
   // Padding between the bulk stores, in their order in the memory.

@@ -522,6 +522,40 @@ def corpus():
     s.add(layer(fields={13: 1.0, 14: 32.0, 15: 32.0}), shape(0, 0, 64, 64),
           Record(kind="backdrop_filter", rect=(8, 8, 48, 48), color1=(0, 0, 0, 1), fields={16: 6.0, 19: 1.0}), end())
     add("whole-frame-rotated-backdrop", s)
+    # Backdrop filters: in an additive plane, two in a group with their own payloads and one outside,
+    # across the frame's edges under a feathered rounded clip (both families), at depth 6 in a small
+    # frame, with opacity 0 and with an inverted (I family: empty) clip.
+    s = stream("VSS5", 48, 32)
+    s.add(layer(additive=1.0, rect=(0, 0, 48, 32)), shape(0, 0, 48, 32, OPAQUE), shape(10, 6, 20, 20),
+          Record(kind="backdrop_filter", rect=(4, 2, 36, 26), radii=(6, -4, 0, 2), color1=(0, 0, 0, 0.6),
+                 fields={16: 5.0, 19: 1.0}), end())
+    add("backdrop-additive-plane", s)
+    s = stream("VSS5", 48, 32)
+    s.add(shape(0, 0, 48, 32, OPAQUE), layer(opacity=0.7, rect=(0, 0, 48, 32)), shape(6, 4, 30, 20),
+          Record(kind="backdrop_filter", rect=(0, 0, 20, 32), color1=(0, 0, 0, 1), fields={16: 2.0, 19: 1.0},
+                 color_matrix=SEPIA_MATRIX),
+          Record(kind="backdrop_filter", rect=(24, 0, 20, 32), color1=(0, 0, 0, 1), fields={16: 12.0, 19: 1.0},
+                 color_matrix=IDENTITY_MATRIX), end(),
+          Record(kind="backdrop_filter", rect=(10, 10, 30, 12), color1=(0, 0, 0, 1), fields={16: 0.0, 19: 1.0},
+                 color_matrix=[[0, 0, 0, 0, 1], [0] * 5, [0] * 5, [0, 0, 0, 0, 1]]))
+    add("backdrop-two-in-group", s)
+    for rev in ("VSS5", "VSI4"):
+        s = stream(rev, 40, 30)
+        s.add(shape(0, 0, 40, 30, OPAQUE), shape(5, 5, 10, 30),
+              Record(kind="backdrop_filter", rect=(-6.5, -3.25, 30, 40), radii=(-8, 5, -2, 12), color1=(0, 0, 0, 0.9),
+                     fields={16: 3.5, 19: 1.0},
+                     clip=dict(rect=(-2, 1.5, 36.75, 28), feathers=(3, -2, 0, 1), offsets=(40, 0, 90, 0), radius=5)))
+        add("backdrop-edges-%s" % rev, s)
+    s = stream("VSS5", 256, 64)
+    s.add(shape(0, 0, 128, 64, OPAQUE), shape(128, 0, 128, 64),
+          Record(kind="backdrop_filter", rect=(0, 0, 256, 64), color1=(0, 0, 0, 1), fields={16: 100.0, 19: 1.0}))
+    add("backdrop-depth-6", s)
+    s = stream("VSI4", 32, 24)
+    s.add(shape(0, 0, 32, 24, OPAQUE),
+          Record(kind="backdrop_filter", rect=(2, 2, 20, 20), color1=(0, 0, 0, 0), fields={16: 3.0, 19: 1.0}),
+          Record(kind="backdrop_filter", rect=(2, 2, 20, 20), color1=(0, 0, 0, 1), fields={16: 3.0, 19: 1.0},
+                 clip=dict(rect=(20, 2, 10, 20))))
+    add("backdrop-nothing-to-do", s)
     s = stream("VSS5", 1024, 1024)
     s.add(layer(blur=10.0), shape(0, 0, 1024, 1024), end())
     add("budget-blur-large", s)

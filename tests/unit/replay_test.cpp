@@ -121,7 +121,7 @@ void band_geometry() {
 }
 
 // whole_frame_replay is decided while the group is recorded: by the opening record or any record in
-// it. Such groups run once over the whole frame (the backdrop filter is not drawn yet: its group fails).
+// it. Such groups run once over the whole frame.
 void whole_frame_detection() {
   Rec plain = begin_layer_rec(0.5f), probe = white_rect(0, 0, 1, 1), end = end_layer_rec();
   Rec blurred = begin_layer_rec(0.5f).set(18, 2.0f);
@@ -141,7 +141,7 @@ void whole_frame_detection() {
       {2, {plain, rotated, end, end}, 1, 0},
       {1, {plain, rotated, end, end}, 0, 0},  // below level 2 field 13 is not a rotation
       {1, {plain, affine, end, end}, 1, 0},
-      {5, {plain, probe, backdrop, end}, 1, 64},
+      {5, {plain, probe, backdrop, end}, 1, 0},
   };
   for (const Case& c : cases) {
     Mem m;
