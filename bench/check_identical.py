@@ -316,6 +316,30 @@ def bench_scenes(add):
             large_only=True)
 
 
+def example(name):
+    """The stream of examples/<name>.json (its picture was looked at, and its kind's tests check the
+    values it draws)."""
+    import vstream
+    d = vstream.load_description(os.path.join(ROOT, "examples", name + ".json"))
+    return vstream.from_description(d).to_bytes()
+
+
+def examples_section(title, names):
+    @section(title)
+    def add_examples(add):
+        for name in names:
+            add("example-" + name, example(name))
+    return add_examples
+
+
+examples_section("mask images (kind 2)", ["masks-glyphs", "masks-rotated-sheet"])
+examples_section("gradients and lines (kinds 11, 5)", ["shapes-gradient-sampler", "shapes-line-fan"])
+examples_section("box and inset shadows (kinds 1, 3)", ["shadows-cards", "shadows-cutout", "shadows-inset"])
+examples_section("textured rectangles (kind 7)", ["textures-photo-wrap-modes", "textures-array-replayed",
+                                                  "textures-inverted", "textures-rec2020", "textures-tinted-icon"])
+examples_section("backdrop filter (kind 13)", ["backdrop-frosted-panel", "backdrop-tinted", "backdrop-in-layer"])
+
+
 def corpus():
     """name -> (stream bytes, large_only, section title)."""
     c = {}

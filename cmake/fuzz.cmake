@@ -46,6 +46,13 @@ foreach(P large small)
                    ${VOSH_FUZZ_CORPUS} ${VOSH_ROOT}/tests/fuzz/vosh.dict ${VOSH_FUZZ_SMOKE_RUNS}
                    ${VOSH_SANITIZER_DIR}/smoke_${P})
   set_tests_properties(fuzz.smoke.${P} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE ${VOSH_SKIP_STATUS})
+  # The seeds and the inputs the smoke run found, through the program and the reference renderer.
+  add_test(NAME fuzz.reference.${P}
+           COMMAND python3 ${VOSH_ROOT}/tests/fuzz/run_fuzz.py compare ${CMAKE_BINARY_DIR}/bin/render_${P}
+                   ${VOSH_SANITIZER_DIR}/render_reference_${P} ${VOSH_FUZZ_CORPUS} ${VOSH_SANITIZER_DIR}/smoke_${P}/new
+                   ${VOSH_ROOT}/tests/fuzz/regressions)
+  set_tests_properties(fuzz.reference.${P} PROPERTIES TIMEOUT 600 DEPENDS fuzz.smoke.${P} PROCESSORS 4
+                       SKIP_RETURN_CODE ${VOSH_SKIP_STATUS})
   if(VOSH_FUZZ_REGRESSIONS)
     add_test(NAME fuzz.regressions.${P}
              COMMAND python3 ${VOSH_ROOT}/tests/fuzz/run_fuzz.py replay ${VOSH_SANITIZER_DIR}/fuzz_${P}
@@ -53,6 +60,12 @@ foreach(P large small)
     set_tests_properties(fuzz.regressions.${P} PROPERTIES SKIP_RETURN_CODE ${VOSH_SKIP_STATUS})
   endif()
 endforeach()
+
+# The byte-identity corpus through the reference renderer too: the plain paths give the saved bytes.
+add_test(NAME bench.check_identical_reference
+         COMMAND python3 ${VOSH_ROOT}/bench/check_identical.py --build ${CMAKE_BINARY_DIR} --no-aarch64 --jobs 4)
+set_tests_properties(bench.check_identical_reference PROPERTIES PROCESSORS 4 SKIP_RETURN_CODE ${VOSH_SKIP_STATUS}
+  ENVIRONMENT "VOSH_EXTRA_PROGRAM=${VOSH_SANITIZER_DIR}/render_reference_large;VOSH_EXTRA_PROGRAM_SMALL=${VOSH_SANITIZER_DIR}/render_reference_small")
 
 # The end-to-end scripts about streams, run with the sanitizer renderers beside the x86-64 programs.
 include(${VOSH_ROOT}/tests/e2e/scripts.cmake)
@@ -63,5 +76,11 @@ foreach(script ${VOSH_E2E_SCRIPTS})
   add_test(NAME e2e_sanitizer.${script} COMMAND python3 ${VOSH_ROOT}/tests/e2e/${script}.py)
   set_tests_properties(e2e_sanitizer.${script} PROPERTIES ENVIRONMENT
     "VOSH_BUILD=${CMAKE_BINARY_DIR};VOSH_AARCH64=0;VOSH_WINDOWS=0;VOSH_EXTRA_PROGRAM=${VOSH_SANITIZER_DIR}/render_asan_large;VOSH_EXTRA_PROGRAM_SMALL=${VOSH_SANITIZER_DIR}/render_asan_small"
+    SKIP_RETURN_CODE ${VOSH_SKIP_STATUS})
+  # The same scripts with the reference renderer (plain per-pixel paths) beside the programs: every
+  # stream must give the fast paths' bytes.
+  add_test(NAME e2e_reference.${script} COMMAND python3 ${VOSH_ROOT}/tests/e2e/${script}.py)
+  set_tests_properties(e2e_reference.${script} PROPERTIES ENVIRONMENT
+    "VOSH_BUILD=${CMAKE_BINARY_DIR};VOSH_AARCH64=0;VOSH_WINDOWS=0;VOSH_EXTRA_PROGRAM=${VOSH_SANITIZER_DIR}/render_reference_large;VOSH_EXTRA_PROGRAM_SMALL=${VOSH_SANITIZER_DIR}/render_reference_small"
     SKIP_RETURN_CODE ${VOSH_SKIP_STATUS})
 endforeach()

@@ -16,6 +16,7 @@
 #include "stream/state/replay_state.h"
 #include "stream/state/stream_state.h"
 #include "stream/state/work_budget.h"
+#include "support/reference_paths.h"
 
 namespace {
 
@@ -46,9 +47,13 @@ int64_t composite_layer_with(Mem m, int64_t n, bool by_pixel) {
   __builtin_memcpy(staging(m), replay_record(m, I64(ls.layer_open_offset[d])), 128);
   if (decode_record_clip(m)) return 1;
   F32 sigma = record_field(m, 18);
-  if (sigma > 0.0f && blur_plane(m, ls.layer_plane_base[d], (I64(ls.layer_rect_x1[d]) - ls.layer_rect_x0[d]).v,
-                                 (I64(ls.layer_rect_y1[d]) - ls.layer_rect_y0[d]).v, ls.layer_additive[d], sigma))
-    return 1;
+  if (sigma > 0.0f) {
+    int64_t w = (I64(ls.layer_rect_x1[d]) - ls.layer_rect_x0[d]).v;
+    int64_t h = (I64(ls.layer_rect_y1[d]) - ls.layer_rect_y0[d]).v;
+    int64_t base = ls.layer_plane_base[d], clamp = ls.layer_additive[d];
+    if (by_pixel ? blur_plane_by_samples(m, base, w, h, clamp, sigma) : blur_plane(m, base, w, h, clamp, sigma))
+      return 1;
+  }
   int64_t mode = layer_mode(m);
 
   int64_t p = layer_index(ls.layer_depth);
@@ -112,7 +117,7 @@ int64_t end_layer(Mem m) {
   int64_t n = layer_index(ls.layer_depth);
   ls.layer_depth = n - 1;  // compositing draws at the parent's depth
   if (ls.layer_target[n] != n) return 0;  // elided: its records drew straight into the parent's target
-  int64_t status = composite_layer(m, n);
+  int64_t status = reference_paths ? composite_layer_by_pixel(m, n) : composite_layer(m, n);
   release_plane(m, I64(ls.layer_plane_base[n]));
   return status;
 }

@@ -4,10 +4,13 @@
 
 #include "compose/layer_stack.h"
 #include "shapes/record_box.h"
+#include "shapes/shape_pixel.h"
 #include "shapes/shape_rows.h"
 #include "stream/state/work_budget.h"
+#include "support/reference_paths.h"
 
 int64_t draw_shape_record(Mem m, int64_t kind) {
+  if (reference_paths) return draw_shape_record_per_pixel(m, kind);
   if (kind == 12) return 0;
   RecordFields f;
   load_record_fields(m, f);

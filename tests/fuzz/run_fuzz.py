@@ -7,10 +7,14 @@
     run_fuzz.py replay FUZZER DIR
         every *.vs file of DIR once (the regression inputs); exits with the skip status 77 when DIR
         holds none.
+    run_fuzz.py compare PROGRAM REFERENCE DIR...
+        every file of the DIRs through PROGRAM and through the reference renderer REFERENCE (the plain
+        per-pixel paths): both must end with the same status and write the same bytes.
 
 Fails on any sanitizer report, crash, broken promise of the fuzz target, or input that runs longer
 than the timeout (libFuzzer's own checks), and prints libFuzzer's closing figures.
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -40,6 +44,33 @@ def run(cmd):
     return 0
 
 
+def outcome(program, path):
+    with open(path, "rb") as f:
+        p = subprocess.run([program], stdin=f, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TIMEOUT_SECONDS)
+    return p.returncode, p.stdout
+
+
+def compare(program, reference, directories):
+    files = sorted(os.path.join(d, f) for d in directories if os.path.isdir(d) for f in os.listdir(d)
+                   if os.path.isfile(os.path.join(d, f)))
+    if not files:
+        print("no inputs in %s: nothing compared" % ", ".join(directories))
+        return SKIP_STATUS
+    differ = []
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as ex:
+        jobs = {ex.submit(lambda f: (outcome(program, f), outcome(reference, f)), f): f for f in files}
+        for job in concurrent.futures.as_completed(jobs):
+            (s1, o1), (s2, o2) = job.result()
+            if s1 != s2 or o1 != o2:
+                differ.append("%s: status %d / %d, %d / %d bytes%s" % (jobs[job], s1, s2, len(o1), len(o2),
+                                                                       "" if o1 == o2 else ", bytes differ"))
+    statuses = "%d inputs" % len(files)
+    print("%s compared with the reference renderer: %d differ" % (statuses, len(differ)))
+    for d in sorted(differ)[:20]:
+        print("  " + d)
+    return 1 if differ else 0
+
+
 def main(argv):
     if len(argv) >= 2 and argv[1] == "smoke" and len(argv) == 7:
         fuzzer, corpus, dictionary, runs, work = argv[2], argv[3], argv[4], int(argv[5]), argv[6]
@@ -61,6 +92,8 @@ def main(argv):
             print("no inputs (*.vs) in %s: nothing replayed" % directory)
             return SKIP_STATUS
         return run([fuzzer, "-timeout=%d" % TIMEOUT_SECONDS, "-rss_limit_mb=%d" % RSS_LIMIT_MB] + files)
+    if len(argv) >= 5 and argv[1] == "compare":
+        return compare(argv[2], argv[3], argv[4:])
     print(__doc__.strip(), file=sys.stderr)
     return 2
 
