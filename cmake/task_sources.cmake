@@ -28,6 +28,8 @@ set(VOSH_TASK_SOURCES
   shapes/rounded_rect_pixel.cpp
   shapes/triangle_pixel.cpp
   shapes/color_ramp.cpp
+  shapes/decoration_rows.cpp
+  shapes/decoration_pixel.cpp
   stream/replay.cpp
   compose/begin_layer.cpp
   compose/end_layer.cpp

@@ -24,6 +24,9 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
     case 6:
       draw_triangle_rows(m, r, f);
       return 0;
+    case 10:
+      draw_decoration_rows(m, r, f);
+      return 0;
     default:
       trap();  // execution lets only drawn kinds through
   }

@@ -10,3 +10,5 @@
 void draw_rounded_rect_rows(Mem m, const PixelRange& r, const RecordFields& f, int64_t kind);
 // Kind 6.
 void draw_triangle_rows(Mem m, const PixelRange& r, const RecordFields& f);
+// Kind 10.
+void draw_decoration_rows(Mem m, const PixelRange& r, const RecordFields& f);

@@ -1,0 +1,282 @@
+// Border decorations (kind 10) by rows.
+//
+// Dashed border: the dash path and pattern are prepared once per record, the ring's row terms, the
+// path's row values and the colour ramp once per row. The columns split once per record where the
+// ring's corners change sides (x > 0 from the rect centre) and where the dash quadrant does (x > w / 2
+// from the top-left corner), so the pixel loops make neither test. Inside the band, where the ring's
+// inner edge coverage is 1, the ring is exactly 0 and so is the sample's alpha: the blend would leave
+// those pixels as they are, and on each side with a circular corner they form one run per row (the
+// distance grows with |x| there), which is skipped.
+//
+// Decoration line: the columns whose pixel box misses [0, field 2] get coverage 0 and are left out
+// once per record; rows whose coverage is provably 0 all along are skipped (the dotted line's rows
+// whose disc distance exceeds the radius by half a pixel even at a disc centre, the dashed line's rows
+// outside the band, the wavy line's rows farther from the axis than the amplitude, the half thickness
+// and a pixel).
+#include "shapes/decoration.h"
+#include "shapes/pixel_runs.h"
+#include "shapes/shape_rows.h"
+
+namespace {
+
+// Rows narrower than this are shaded pixel by pixel without looking for the band's inner run.
+constexpr int64_t inner_search_min_width = 8;
+
+// A dashed-border record in its pixel loops.
+struct BorderPixels {
+  const RecordFields* f;
+  F32 half_w, half_h, cx0, cy0;  // half sizes and centre, as the shaders form them
+  F32 s, stroke;                  // the ring's ramp width and the stroke width
+  BorderPath path;
+  DashPattern dash;
+
+  // The ring band at distance d from the outline: the two edge coverages; the band's inside is where
+  // the inner one is 1.
+  F32 inner_edge(F32 d) const { return clamp_unit(0.5f - (d + stroke) / s); }
+  F32 ring(F32 d) const { return clamp_unit(0.5f - d / s) - inner_edge(d); }
+};
+
+// The values of one row: the colour ramp at the row's t, the ring's sides and the path's row.
+struct BorderRow {
+  F32 ramp[4];
+  RingSide side[2];  // left (x <= 0), right (x > 0)
+  BorderPathRow path;
+};
+
+// The pixels of a row in one quadrant of the path (Right, Bottom) and one side of the ring.
+template <bool Right, bool Bottom>
+struct BorderShade {
+  const BorderPixels* p;
+  const BorderRow* row;
+  const RingSide* side;
+  Rgba operator()(F32 cx, F32 c) const {
+    F32 d = side->distance(cx - p->cx0);
+    F32 ring = p->ring(d);
+    F32 dash = p->dash.coverage(p->path.position<Right, Bottom>(row->path, cx - p->f->f[0]));
+    F32 cov = ring * dash;
+    return Rgba{(row->ramp[0] * cov) * c, (row->ramp[1] * cov) * c, (row->ramp[2] * cov) * c,
+                (row->ramp[3] * cov) * c};
+  }
+};
+
+// Whether column i lies inside the band (negated when negate is set), on one side of one row.
+struct InsideBand {
+  const BorderPixels* p;
+  const RingSide* side;
+  bool negate;
+  bool operator()(int64_t i) const {
+    return (p->inner_edge(side->distance(column_centre(i) - p->cx0)) >= 1.0f) != negate;
+  }
+  InsideBand negated() const { return InsideBand{p, side, !negate}; }
+};
+
+// Whether column i lies right of x0 (x measured from `origin`).
+struct RightOf {
+  F32 origin, x0;
+  bool operator()(int64_t i) const { return column_centre(i) - origin > x0; }
+};
+
+template <class Target>
+void shade_border_piece(bool plain, const Target& target, const ClipRow& clip, int64_t j, int64_t a, int64_t b,
+                        const BorderPixels& px, const BorderRow& row, bool ring_right, bool quad_right) {
+  if (a >= b) return;
+  const RingSide* side = &row.side[ring_right ? 1 : 0];
+  if (quad_right) {
+    if (row.path.bottom)
+      shade_run(plain, target, clip, j, a, b, BorderShade<true, true>{&px, &row, side});
+    else
+      shade_run(plain, target, clip, j, a, b, BorderShade<true, false>{&px, &row, side});
+  } else {
+    if (row.path.bottom)
+      shade_run(plain, target, clip, j, a, b, BorderShade<false, true>{&px, &row, side});
+    else
+      shade_run(plain, target, clip, j, a, b, BorderShade<false, false>{&px, &row, side});
+  }
+}
+
+void draw_dashed_border(Mem m, const PixelRange& r, const BorderPixels& px) {
+  const RecordFields& f = *px.f;
+  int64_t ring_split = first_where(r.ix0, r.ix1, RightOf{px.cx0, 0.0f});
+  int64_t quad_split = first_where(r.ix0, r.ix1, RightOf{f.f[0], px.path.mid_x});
+  int64_t cut[4] = {r.ix0, min_i64(ring_split, quad_split).v, max_i64(ring_split, quad_split).v, r.ix1};
+  bool search = r.ix1 - r.ix0 >= inner_search_min_width;
+  bool plain = owner<ClipState>(m).clip_plain != 0;
+  F32 t_scale = max_f32(f.f[3], 1.0f);
+  RunBounds last{ring_split, ring_split};
+  shade_rows(m, r, [&](const auto& target, int64_t j, F32 cy, const ClipRow& clip) {
+    BorderRow row;
+    F32 ly = cy - f.f[1];
+    F32 t = clamp_unit(ly / t_scale);
+    for (int64_t i = 0; i < 4; i++) row.ramp[i] = lerp_f32(f.f[8 + i], f.f[12 + i], t);
+    F32 y = cy - px.cy0;
+    row.side[0].prepare(f, y, false, px.half_w, px.half_h);
+    row.side[1].prepare(f, y, true, px.half_w, px.half_h);
+    row.path = px.path.row(ly);
+    // The band's inside: the columns nearest the centre on each side with a circular corner.
+    RunBounds inside{ring_split, ring_split};
+    if (search) {
+      if (!row.side[0].smooth)
+        inside.lo = last.lo = first_where_from(r.ix0, ring_split, last.lo, InsideBand{&px, &row.side[0], false});
+      if (!row.side[1].smooth)
+        inside.hi = last.hi = first_where_from(ring_split, r.ix1, last.hi, InsideBand{&px, &row.side[1], true});
+    }
+    for (int64_t k = 0; k < 3; k++) {
+      int64_t a = cut[k], b = cut[k + 1];
+      if (a >= b) continue;
+      bool ring_right = a >= ring_split, quad_right = a >= quad_split;
+      shade_border_piece(plain, target, clip, j, a, min_i64(b, inside.lo).v, px, row, ring_right, quad_right);
+      shade_border_piece(plain, target, clip, j, max_i64(a, inside.hi).v, b, px, row, ring_right, quad_right);
+    }
+  });
+}
+
+// A decoration-line record in its pixel loops.
+struct LinePixels {
+  const RecordFields* f;
+  F32 P, yc0, ht, rd, fade, phase;  // yc0 = field 3 * 0.5
+  // dashed line
+  F32 dl, hd, neg_hd, neg_ht;
+  bool solid;
+  SineWave wave;
+
+  F32 column_x(F32 cx) const { return cx - f->f[0]; }
+  // The part of the pixel's span [x - 0.5, x + 0.5] inside [0, field 2].
+  F32 span(F32 x) const { return clamp_unit(min_f32(f->f[2], x + 0.5f) - max_f32(0.0f, x - 0.5f)); }
+};
+
+struct LineRow {
+  F32 yc, neg_yc, yc2, cy;
+};
+
+struct DottedShade {
+  const LinePixels* p;
+  const LineRow* row;
+  Rgba operator()(F32 cx, F32 c) const {
+    const F32 half = 0.5f;
+    F32 x = p->column_x(cx);
+    F32 xs = x + p->phase;
+    F32 dx = xs - (floor_f32(xs / p->P) + half) * p->P;
+    F32 cov = (clamp_unit(half - (sqrt_f32(dx * dx + row->yc2) - p->rd)) * p->fade) * p->span(x);
+    return record_color(*p->f, cov, 1.0f, c);
+  }
+};
+
+struct DashedShade {
+  const LinePixels* p;
+  const LineRow* row;
+  Rgba operator()(F32 cx, F32 c) const {
+    const F32 half = 0.5f;
+    F32 x = p->column_x(cx);
+    F32 sx = p->span(x);
+    F32 cov;
+    if (p->solid) {
+      cov = sx * row->cy;
+    } else {
+      F32 u = (x + p->phase) - p->hd;
+      F32 r = u - p->P * floor_f32(u / p->P + half);
+      F32 cd = clamp_unit(min_f32(p->hd, r + half) - max_f32(p->neg_hd, r - half));
+      cov = (cd * sx) * row->cy;
+    }
+    return record_color(*p->f, cov, 1.0f, c);
+  }
+};
+
+struct WavyShade {
+  const LinePixels* p;
+  const LineRow* row;
+  Rgba operator()(F32 cx, F32 c) const {
+    const F32 half = 0.5f;
+    F32 x = p->column_x(cx);
+    F32 dist = p->wave.distance(x + p->phase, row->yc, row->neg_yc);
+    F32 cov = (clamp_unit(half - (dist - p->rd)) * p->fade) * p->span(x);
+    return record_color(*p->f, cov, 1.0f, c);
+  }
+};
+
+// Whether column i's pixel box reaches past the line's start (x + 0.5 > 0), or, with end, whether it
+// still starts before the line's end (x - 0.5 < field 2) — negated for the search when end is set.
+struct LineColumns {
+  const LinePixels* p;
+  bool end;
+  bool operator()(int64_t i) const {
+    F32 x = p->column_x(column_centre(i));
+    return end ? !(x - 0.5f < p->f->f[2]) : x + 0.5f > 0.0f;
+  }
+};
+
+// Whether every pixel of the row with offset yc from the line's axis gets coverage 0: for the wave
+// when |yc| exceeds the amplitude, the radius rd and one pixel with a margin for the roundings of the
+// distance (each float operation off by at most a part in 2^24 of its operands): then the computed
+// distance is at least |yc| - amplitude less those roundings, more than rd + 0.5.
+bool wave_row_is_clear(const LinePixels& p, F32 yc) {
+  F64 ay = f64_from_f32(abs_f32(yc)), a = f64_from_f32(p.wave.A), rd = f64_from_f32(p.rd);
+  F64 margin = (ay + a + rd) * F64(0x1p-20);
+  return (ay - a) - rd >= F64(1.0) + margin;
+}
+
+void draw_line(Mem m, const PixelRange& r, const LinePixels& px, int64_t style) {
+  const RecordFields& f = *px.f;
+  int64_t c0 = first_where(r.ix0, r.ix1, LineColumns{&px, false});
+  int64_t c1 = first_where(c0, r.ix1, LineColumns{&px, true});
+  if (c0 >= c1) return;
+  bool plain = owner<ClipState>(m).clip_plain != 0;
+  shade_rows(m, r, [&](const auto& target, int64_t j, F32 cy, const ClipRow& clip) {
+    const F32 half = 0.5f;
+    LineRow row;
+    F32 y = cy - f.f[1];
+    row.yc = y - px.yc0;
+    row.neg_yc = -row.yc;
+    row.yc2 = row.yc * row.yc;
+    row.cy = 0.0f;
+    if (style == 0) {
+      // The disc distance is at least sqrt(yc * yc) - rd at every column (dx * dx >= 0).
+      if (clamp_unit(half - (sqrt_f32(row.yc2) - px.rd)) <= 0.0f) return;
+      shade_run(plain, target, clip, j, c0, c1, DottedShade{&px, &row});
+    } else if (style == 1) {
+      row.cy = clamp_unit(min_f32(px.ht, row.yc + half) - max_f32(px.neg_ht, row.yc - half));
+      if (row.cy <= 0.0f) return;
+      shade_run(plain, target, clip, j, c0, c1, DashedShade{&px, &row});
+    } else {
+      if (wave_row_is_clear(px, row.yc)) return;
+      shade_run(plain, target, clip, j, c0, c1, WavyShade{&px, &row});
+    }
+  });
+}
+
+}  // namespace
+
+void draw_decoration_rows(Mem m, const PixelRange& r, const RecordFields& f) {
+  const F32 half = 1.0f / 2.0f;
+  if (f.f[23] > half) {
+    if (f.f[16] <= 0.0f) return;  // no thickness: coverage 0 everywhere
+    LinePixels px;
+    px.f = &f;
+    F32 th = f.f[16];
+    px.P = max_f32(f.f[20], 1.0f);
+    px.yc0 = f.f[3] * half;
+    px.ht = th * half;
+    px.neg_ht = -px.ht;
+    px.rd = max_f32(px.ht, half);
+    px.fade = min_f32(th, 1.0f);
+    px.phase = f.f[22];
+    px.dl = max_f32(0.0f, min_f32(px.P, f.f[21]));
+    px.solid = px.dl >= px.P;
+    px.hd = px.dl * half;
+    px.neg_hd = -px.hd;
+    px.wave.prepare(px.P, max_f32(f.f[21], 0.0f));
+    int64_t style = f.f[23] < 3.0f * half ? 0 : f.f[23] < 5.0f * half ? 1 : 2;
+    draw_line(m, r, px, style);
+    return;
+  }
+  BorderPixels px;
+  px.f = &f;
+  px.half_w = f.f[2] * half;
+  px.half_h = f.f[3] * half;
+  px.cx0 = f.f[0] + px.half_w;
+  px.cy0 = f.f[1] + px.half_h;
+  px.s = max_f32(half, f.f[18]) * 2.0f;
+  px.stroke = f.f[16];
+  px.path.prepare(f);
+  px.dash.prepare(f, px.path.total);
+  draw_dashed_border(m, r, px);
+}
