@@ -44,7 +44,7 @@ bool dashed_border(ShapeRandom& rnd, StagedRecord& r, float rw, float rh) {
 float line_style(ShapeRandom& rnd, int style) {
   switch (style) {
     case 1: return pick(rnd, {0.50000006f, 1.0f, 1.4999999f, rnd.range(0.51f, 1.49f)});
-    case 2: return pick(rnd, {1.5f, 2.0f, 2.4999999f, rnd.range(1.5f, 2.49f)});
+    case 2: return pick(rnd, {1.5f, 2.0f, 2.4999998f, rnd.range(1.5f, 2.49f)});
     default: return pick(rnd, {2.5f, 3.0f, rnd.range(2.5f, 1000.0f)});
   }
 }
