@@ -181,13 +181,10 @@ struct SineWave {
 
   // sine_wave_distance(x, y, P, A); neg_y is -y.
   __attribute__((always_inline)) F32 distance(F32 x, F32 y, F32 neg_y) const {
-    F32 xr = x - P * floor_f32(x / P);
-    F32 yr = y;
-    if (xr >= hp) {
-      xr = xr - hp;
-      yr = neg_y;
-    }
-    if (xr > qp) xr = hp - xr;
+    F32 xr;
+    bool mirrored;
+    fold(x, xr, mirrored);
+    F32 yr = mirrored ? neg_y : y;
     F32 t = 0.0f;
     F32 best = xr * xr + yr * yr;
     F32 d = (e - xr) * (e - xr) + (b - yr) * (b - yr);
@@ -204,5 +201,51 @@ struct SineWave {
     }
     F32 f = A * sin_or_cos_f32(k * t, 0) - yr;
     return sqrt_f32((t - xr) * (t - xr) + f * f);
+  }
+
+  // The point's folded position: xr after the folds of distance(), and whether the second half period
+  // mirrored y.
+  void fold(F32 x, F32& xr, bool& mirrored) const {
+    xr = x - P * floor_f32(x / P);
+    mirrored = xr >= hp;
+    if (mirrored) xr = xr - hp;
+    if (xr > qp) xr = hp - xr;
+  }
+
+  // distance(x[l], y, neg_y) for N points of one row, evaluated side by side so that their long
+  // chains of dependent operations overlap.
+  template <int N>
+  __attribute__((always_inline)) void distances(const F32* x, F32 y, F32 neg_y, F32* out) const {
+    F32 xr[N], yr[N], t[N];
+    for (int l = 0; l < N; l++) {
+      bool mirrored;
+      fold(x[l], xr[l], mirrored);
+      yr[l] = mirrored ? neg_y : y;
+      F32 v = xr[l], w = yr[l];
+      F32 tt = 0.0f;
+      F32 best = v * v + w * w;
+      F32 d = (e - v) * (e - v) + (b - w) * (b - w);
+      if (d < best) best = d, tt = e;
+      d = (qp - v) * (qp - v) + (A - w) * (A - w);
+      if (d < best) best = d, tt = qp;
+      d = (neg_e - v) * (neg_e - v) + (neg_b - w) * (neg_b - w);
+      if (d < best) best = d, tt = neg_e;
+      t[l] = tt;
+    }
+    for (int64_t step = 0; step < 2; step++) {
+      SinCos sc[N];
+      for (int l = 0; l < N; l++) sc[l] = sin_and_cos_f32(k * t[l]);
+      for (int l = 0; l < N; l++) {
+        F32 f = A * sc[l].sin - yr[l];
+        F32 g = ak * sc[l].cos;
+        t[l] = max_f32(neg_qp, min_f32(qp, t[l] - ((t[l] - xr[l]) + f * g) / (1.0f + g * g)));
+      }
+    }
+    F32 s[N];
+    for (int l = 0; l < N; l++) s[l] = sin_or_cos_f32(k * t[l], 0);
+    for (int l = 0; l < N; l++) {
+      F32 f = A * s[l] - yr[l];
+      out[l] = sqrt_f32((t[l] - xr[l]) * (t[l] - xr[l]) + f * f);
+    }
   }
 };

@@ -12,7 +12,9 @@
 // once per record; rows whose coverage is provably 0 all along are skipped (the dotted line's rows
 // whose disc distance exceeds the radius by half a pixel even at a disc centre, the dashed line's rows
 // outside the band, the wavy line's rows farther from the axis than the amplitude, the half thickness
-// and a pixel).
+// and a pixel). The wavy line goes by strips of columns: for each column the rows where the wave
+// can come near enough to be drawn are bounded once, so only the pixels near the wave are shaded, and
+// their distances are evaluated several at a time.
 #include "shapes/decoration.h"
 #include "shapes/pixel_runs.h"
 #include "shapes/shape_rows.h"
@@ -181,17 +183,94 @@ struct DashedShade {
   }
 };
 
-struct WavyShade {
-  const LinePixels* p;
-  const LineRow* row;
-  Rgba operator()(F32 cx, F32 c) const {
-    const F32 half = 0.5f;
-    F32 x = p->column_x(cx);
-    F32 dist = p->wave.distance(x + p->phase, row->yc, row->neg_yc);
-    F32 cov = (clamp_unit(half - (dist - p->rd)) * p->fade) * p->span(x);
-    return record_color(*p->f, cov, 1.0f, c);
+// Where a wavy line's coverage can be nonzero. The distance computed for a point is that from its
+// folded position to a point of the wave, so it is never below the true distance from the folded
+// position to the wave by more than the roundings of its last steps (a part in 2^18 of the period,
+// amplitude and offset, with room to spare). A pixel is left out when its true distance is at least
+// R = rd + 0.5 + that margin: then the computed one is at least rd + 0.5 and the coverage exactly 0.
+// For each column the wave's height over the folded window [xr - R, xr + R] is bounded (an endpoint or
+// the crest, the sine taken with a margin for its own error); if the true distance were below R the
+// nearest point of the wave would lie in the window, so the row's offset lies within R of that range
+// whenever the pixel can be drawn.
+struct WaveColumn {
+  F64 lo, hi;  // the column can be drawn only in rows whose offset yc from the axis lies strictly between
+};
+
+struct WaveBounds {
+  const SineWave* wave;
+  F64 P, A, R, sin_margin, K;
+  bool narrow;  // the window is narrow enough against the period for the bound (else nothing is left out)
+
+  void prepare(const SineWave& w, F32 rd, F32 max_abs_yc) {
+    wave = &w;
+    P = f64_from_f32(w.P), A = f64_from_f32(w.A);
+    F64 margin = ((P + A) + (f64_from_f32(max_abs_yc) + F64(1.0))) * F64(0x1p-18);
+    R = (f64_from_f32(rd) + F64(0.5)) + margin;
+    sin_margin = A * F64(0x1p-20);
+    K = F64(6.283185307179586) / P;
+    narrow = R * F64(2.0) < P * F64(0.45);
+  }
+
+  F64 sine(F64 x) const { return f64_from_f32(sin_or_cos_f32(f32_from_f64(K * x), 0)); }
+
+  WaveColumn column(F32 xs) const {
+    const WaveColumn all{F64(-1e300), F64(1e300)};
+    if (!narrow) return all;
+    F32 xr;
+    bool mirrored;
+    wave->fold(xs, xr, mirrored);
+    F64 u = f64_from_f32(xr) - R, v = f64_from_f32(xr) + R;
+    F64 quarter = P * F64(0.25);
+    // Within (-P / 4, 3P / 4) the sine rises to the crest at P / 4 and falls after it.
+    if (!(u > -quarter) || !(v < quarter * F64(3.0))) return all;
+    F64 su = sine(u), sv = sine(v);
+    F64 top = u <= quarter && v >= quarter ? F64(1.0) : su > sv ? su : sv;
+    F64 bottom = su < sv ? su : sv;
+    F64 lo = ((A * bottom) - sin_margin) - R, hi = ((A * top) + sin_margin) + R;
+    return mirrored ? WaveColumn{-hi, -lo} : WaveColumn{lo, hi};
   }
 };
+
+// Columns handled at once: their bounds are formed for all rows of the record.
+constexpr int64_t wave_strip_width = 64;
+// Pixels whose distances are evaluated side by side.
+constexpr int wave_lanes = 8;
+
+// The pixels [i0, i1) of row j of a wavy line: those whose column allows the row and whose clip
+// coverage is positive, their distances evaluated wave_lanes at a time, blended in column order.
+template <bool Plain, class Target>
+__attribute__((noinline)) void shade_wave_run(const Target& target, const ClipRow& clip, int64_t j, int64_t i0,
+                                              int64_t i1, const WaveColumn* columns, const LinePixels& p,
+                                              const LineRow& row) {
+  const F32 half = 0.5f;
+  F64 yc = f64_from_f32(row.yc);
+  int64_t column[wave_lanes];
+  F32 x[wave_lanes], xs[wave_lanes], c[wave_lanes], dist[wave_lanes];
+  int n = 0;
+  auto flush = [&] {
+    for (int l = n; l < wave_lanes; l++) xs[l] = 0.0f;
+    p.wave.distances<wave_lanes>(xs, row.yc, row.neg_yc, dist);
+    for (int l = 0; l < n; l++) {
+      F32 cov = (clamp_unit(half - (dist[l] - p.rd)) * p.fade) * p.span(x[l]);
+      Rgba s = record_color(*p.f, cov, 1.0f, c[l]);
+      target.blend(target.element(column[l], j), s.r, s.g, s.b, s.a);
+    }
+    n = 0;
+  };
+  for (int64_t i = i0; i < i1; i++) {
+    const WaveColumn& w = columns[i - i0];
+    if (!(yc > w.lo && yc < w.hi)) continue;
+    F32 cx = column_centre(i);
+    F32 cc = clip.at<Plain>(cx);
+    if (!(cc > 0.0f)) continue;
+    column[n] = i;
+    x[n] = p.column_x(cx);
+    xs[n] = x[n] + p.phase;
+    c[n] = cc;
+    if (++n == wave_lanes) flush();
+  }
+  if (n > 0) flush();
+}
 
 // Whether column i's pixel box reaches past the line's start (x + 0.5 > 0), or, with end, whether it
 // still starts before the line's end (x - 0.5 < field 2) — negated for the search when end is set.
@@ -214,31 +293,56 @@ bool wave_row_is_clear(const LinePixels& p, F32 yc) {
   return (ay - a) - rd >= F64(1.0) + margin;
 }
 
+// The row values of pixel centre y cy.
+LineRow line_row(const LinePixels& px, F32 cy) {
+  LineRow row;
+  F32 y = cy - px.f->f[1];
+  row.yc = y - px.yc0;
+  row.neg_yc = -row.yc;
+  row.yc2 = row.yc * row.yc;
+  row.cy = 0.0f;
+  return row;
+}
+
+void draw_wavy_line(Mem m, const PixelRange& r, const LinePixels& px, int64_t c0, int64_t c1) {
+  bool plain = owner<ClipState>(m).clip_plain != 0;
+  // The offsets of the first and last rows bound every row's (they grow with the row).
+  F32 first = line_row(px, f32_from_i64(I64(r.iy0)) + 0.5f).yc;
+  F32 last = line_row(px, f32_from_i64(I64(r.iy1 - 1)) + 0.5f).yc;
+  WaveBounds bounds;
+  bounds.prepare(px.wave, px.rd, max_f32(abs_f32(first), abs_f32(last)));
+  WaveColumn columns[wave_strip_width];
+  for (int64_t s0 = c0; s0 < c1; s0 += wave_strip_width) {
+    int64_t s1 = min_i64(s0 + wave_strip_width, c1).v;
+    for (int64_t i = s0; i < s1; i++) columns[i - s0] = bounds.column(px.column_x(column_centre(i)) + px.phase);
+    shade_rows(m, PixelRange{s0, s1, r.iy0, r.iy1}, [&](const auto& target, int64_t j, F32 cy, const ClipRow& clip) {
+      LineRow row = line_row(px, cy);
+      if (wave_row_is_clear(px, row.yc)) return;
+      if (plain)
+        shade_wave_run<true>(target, clip, j, s0, s1, columns, px, row);
+      else
+        shade_wave_run<false>(target, clip, j, s0, s1, columns, px, row);
+    });
+  }
+}
+
 void draw_line(Mem m, const PixelRange& r, const LinePixels& px, int64_t style) {
-  const RecordFields& f = *px.f;
   int64_t c0 = first_where(r.ix0, r.ix1, LineColumns{&px, false});
   int64_t c1 = first_where(c0, r.ix1, LineColumns{&px, true});
   if (c0 >= c1) return;
+  if (style == 2) return draw_wavy_line(m, r, px, c0, c1);
   bool plain = owner<ClipState>(m).clip_plain != 0;
   shade_rows(m, r, [&](const auto& target, int64_t j, F32 cy, const ClipRow& clip) {
     const F32 half = 0.5f;
-    LineRow row;
-    F32 y = cy - f.f[1];
-    row.yc = y - px.yc0;
-    row.neg_yc = -row.yc;
-    row.yc2 = row.yc * row.yc;
-    row.cy = 0.0f;
+    LineRow row = line_row(px, cy);
     if (style == 0) {
       // The disc distance is at least sqrt(yc * yc) - rd at every column (dx * dx >= 0).
       if (clamp_unit(half - (sqrt_f32(row.yc2) - px.rd)) <= 0.0f) return;
       shade_run(plain, target, clip, j, c0, c1, DottedShade{&px, &row});
-    } else if (style == 1) {
+    } else {
       row.cy = clamp_unit(min_f32(px.ht, row.yc + half) - max_f32(px.neg_ht, row.yc - half));
       if (row.cy <= 0.0f) return;
       shade_run(plain, target, clip, j, c0, c1, DashedShade{&px, &row});
-    } else {
-      if (wave_row_is_clear(px, row.yc)) return;
-      shade_run(plain, target, clip, j, c0, c1, WavyShade{&px, &row});
     }
   });
 }

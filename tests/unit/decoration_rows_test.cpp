@@ -59,7 +59,7 @@ bool decoration_line(ShapeRandom& rnd, StagedRecord& r, float rh, int style) {
   float p = period < 1.0f ? 1.0f : period;
   // Dash length (below, at, or beyond the period) or wave amplitude (up to beyond the pixel box).
   r.set(21, pick(rnd, {rnd.range(0.01f, p), p, rnd.range(p, 3.0f * p), rnd.range(0.01f, 2.0f * rh + 4.0f)}));
-  r.set(22, pick(rnd, {0.0f, rnd.range(-30.0f, 30.0f)}));
+  r.set(22, pick(rnd, {0.0f, rnd.range(-30.0f, 30.0f), rnd.range(-1e6f, 1e6f)}));  // far phases: coarse folds
   r.set(23, line_style(rnd, style));
   return true;
 }
