@@ -7,6 +7,18 @@
 #include "support/mem.h"
 #include "support/numeric.h"
 
+// The figure a border-decoration record draws, by field 23: up to 0.5 the dashed border, then the
+// dotted line below 1.5 (3 * 0.5), the dashed line below 2.5 (5 * 0.5), the wavy line from there on.
+enum DecorationStyle : int64_t { dashed_border, dotted_line, dashed_line, wavy_line };
+
+inline DecorationStyle decoration_style(F32 selector) {
+  const F32 half = 1.0f / 2.0f;
+  if (selector <= half) return dashed_border;
+  if (selector < 3.0f * half) return dotted_line;
+  if (selector < 5.0f * half) return dashed_line;
+  return wavy_line;
+}
+
 // Coverage of arc position s by the dash pattern (dash field 20, gap field 21, offset field 22)
 // stretched so that a whole number of periods fits a closed path of length total. A pattern so fine
 // that the stretch breaks down (the coverage would not be a number) gives 0.

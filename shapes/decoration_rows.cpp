@@ -16,6 +16,7 @@
 // can come near enough to be drawn are bounded once, so only the pixels near the wave are shaded, and
 // their distances are evaluated several at a time.
 #include "shapes/decoration.h"
+#include "shapes/decoration_pixel.h"
 #include "shapes/pixel_runs.h"
 #include "shapes/shape_rows.h"
 
@@ -169,18 +170,18 @@ struct DashedShade {
   Rgba operator()(F32 cx, F32 c) const {
     const F32 half = 0.5f;
     F32 x = p->column_x(cx);
-    F32 sx = p->span(x);
-    F32 cov;
-    if (p->solid) {
-      cov = sx * row->cy;
-    } else {
-      F32 u = (x + p->phase) - p->hd;
-      F32 r = u - p->P * floor_f32(u / p->P + half);
-      F32 cd = clamp_unit(min_f32(p->hd, r + half) - max_f32(p->neg_hd, r - half));
-      cov = (cd * sx) * row->cy;
-    }
-    return record_color(*p->f, cov, 1.0f, c);
+    F32 u = (x + p->phase) - p->hd;
+    F32 r = u - p->P * floor_f32(u / p->P + half);
+    F32 cd = clamp_unit(min_f32(p->hd, r + half) - max_f32(p->neg_hd, r - half));
+    return record_color(*p->f, (cd * p->span(x)) * row->cy, 1.0f, c);
   }
+};
+
+// A dashed line whose dash is at least the period: solid.
+struct SolidShade {
+  const LinePixels* p;
+  const LineRow* row;
+  Rgba operator()(F32 cx, F32 c) const { return record_color(*p->f, p->span(p->column_x(cx)) * row->cy, 1.0f, c); }
 };
 
 // Where a wavy line's coverage can be nonzero. The distance computed for a point is that from its
@@ -326,23 +327,26 @@ void draw_wavy_line(Mem m, const PixelRange& r, const LinePixels& px, int64_t c0
   }
 }
 
-void draw_line(Mem m, const PixelRange& r, const LinePixels& px, int64_t style) {
+void draw_line(Mem m, const PixelRange& r, const LinePixels& px, DecorationStyle style) {
   int64_t c0 = first_where(r.ix0, r.ix1, LineColumns{&px, false});
   int64_t c1 = first_where(c0, r.ix1, LineColumns{&px, true});
   if (c0 >= c1) return;
-  if (style == 2) return draw_wavy_line(m, r, px, c0, c1);
+  if (style == wavy_line) return draw_wavy_line(m, r, px, c0, c1);
   bool plain = owner<ClipState>(m).clip_plain != 0;
   shade_rows(m, r, [&](const auto& target, int64_t j, F32 cy, const ClipRow& clip) {
     const F32 half = 0.5f;
     LineRow row = line_row(px, cy);
-    if (style == 0) {
+    if (style == dotted_line) {
       // The disc distance is at least sqrt(yc * yc) - rd at every column (dx * dx >= 0).
       if (clamp_unit(half - (sqrt_f32(row.yc2) - px.rd)) <= 0.0f) return;
       shade_run(plain, target, clip, j, c0, c1, DottedShade{&px, &row});
     } else {
       row.cy = clamp_unit(min_f32(px.ht, row.yc + half) - max_f32(px.neg_ht, row.yc - half));
       if (row.cy <= 0.0f) return;
-      shade_run(plain, target, clip, j, c0, c1, DashedShade{&px, &row});
+      if (px.solid)
+        shade_run(plain, target, clip, j, c0, c1, SolidShade{&px, &row});
+      else
+        shade_run(plain, target, clip, j, c0, c1, DashedShade{&px, &row});
     }
   });
 }
@@ -351,7 +355,8 @@ void draw_line(Mem m, const PixelRange& r, const LinePixels& px, int64_t style) 
 
 void draw_decoration_rows(Mem m, const PixelRange& r, const RecordFields& f) {
   const F32 half = 1.0f / 2.0f;
-  if (f.f[23] > half) {
+  DecorationStyle style = decoration_style(f.f[23]);
+  if (style != dashed_border) {
     if (f.f[16] <= 0.0f) return;  // no thickness: coverage 0 everywhere
     LinePixels px;
     px.f = &f;
@@ -368,7 +373,6 @@ void draw_decoration_rows(Mem m, const PixelRange& r, const RecordFields& f) {
     px.hd = px.dl * half;
     px.neg_hd = -px.hd;
     px.wave.prepare(px.P, max_f32(f.f[21], 0.0f));
-    int64_t style = f.f[23] < 3.0f * half ? 0 : f.f[23] < 5.0f * half ? 1 : 2;
     draw_line(m, r, px, style);
     return;
   }

@@ -203,6 +203,14 @@ void positions_on_the_border() {
 }
 
 void decoration_line_styles() {
+  struct {
+    float selector;
+    DecorationStyle style;
+  } styles[] = {{-3.0f, dashed_border}, {0.5f, dashed_border}, {0.50000006f, dotted_line}, {0.6f, dotted_line},
+                {1.4999999f, dotted_line}, {1.5f, dashed_line}, {2.4999998f, dashed_line}, {2.5f, wavy_line},
+                {1e6f, wavy_line}};
+  for (auto c : styles) CHECK_EQ(decoration_style(F32(c.selector)), c.style);
+
   Mem m = hosted::fresh_memory();
   // A 40 x 10 line, thickness 2 (radius 1), period 8, field 21 = 4 (dash length or amplitude); the
   // axis at y = 5.
