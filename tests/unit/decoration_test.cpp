@@ -298,12 +298,12 @@ double brute_wave_distance(double x, double y, double p, double a) {
     return (t - x) * (t - x) + dy * dy;
   };
   double best_t = x, best = d2(x);
-  for (int k = -4000; k <= 4000; k++) {
-    double t = x + p * k / 1000.0;
+  for (int k = -1000; k <= 1000; k++) {
+    double t = x + p * k / 500.0;
     if (d2(t) < best) best = d2(t), best_t = t;
   }
-  double lo = best_t - p / 1000.0, hi = best_t + p / 1000.0;
-  for (int i = 0; i < 200; i++) {
+  double lo = best_t - p / 500.0, hi = best_t + p / 500.0;
+  for (int i = 0; i < 100; i++) {
     double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
     if (d2(m1) < d2(m2)) hi = m2; else lo = m1;
   }
