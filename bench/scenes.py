@@ -238,6 +238,29 @@ def frosted_panel(radius, matrix):
     return s, 705 * 529, busy_scene()
 
 
+
+
+def dashed_border_frame():
+    # A dashed rounded border with a colour ramp around the whole 4096 x 4096 frame.
+    s = Stream("VSS1", width=W, height=H)
+    s.record(kind="border_decoration", rect=(2, 2, W - 4, H - 4), radii=(48, 48, 48, 48),
+             color1=(0.6, 0.1, 0.05, 0.8), color2=(0.05, 0.1, 0.6, 0.8),
+             fields={16: 6, 18: 1, 20: 24, 21: 12, 22: 0, 23: 0})
+    return s, W * H  # the padded box (3 pixels around the rect) covers the frame
+
+
+def wavy_underlines(n=31):
+    # A 1024 x 768 page of wavy underlines, one every 24 rows: 976 x 8 rects, thickness 1.5, period
+    # 10, amplitude 2.5.
+    s = Stream("VSS1", width=1024, height=768)
+    visited = 0
+    for k in range(n):
+        s.record(kind="border_decoration", rect=(24.25, 16 + 24 * k, 976, 8), color1=(0.7, 0.05, 0.05, 0.9),
+                 fields={16: 1.5, 20: 10, 21: 2.5, 22: 0.7 * k, 23: 3})
+        visited += 978 * 10  # 976 + 2 padded columns, 8 + 2 rows
+    return s, visited
+
+
 SCENES = {
     "full-frame translucent rounded rect with border": lambda: full_frame_rect(0.6),
     "full-frame opaque rounded rect with border": lambda: full_frame_rect(1.0),
@@ -260,6 +283,8 @@ SCENES = {
     "frosted panel, blur radius 40": lambda: frosted_panel(40, False),
     "frosted panel, blur radius 4, tinted": lambda: frosted_panel(4, True),
     "frosted panel, blur radius 40, tinted": lambda: frosted_panel(40, True),
+    "full-frame dashed rounded border": dashed_border_frame,
+    "page of 31 wavy underlines": wavy_underlines,
 }
 
 

@@ -41,6 +41,8 @@ set(VOSH_TASK_SOURCES
   shapes/color_ramp.cpp
   shapes/gradient_pixel.cpp
   shapes/line_pixel.cpp
+  shapes/decoration_rows.cpp
+  shapes/decoration_pixel.cpp
   stream/replay.cpp
   compose/begin_layer.cpp
   compose/end_layer.cpp

@@ -8,6 +8,7 @@
 #include "shapes/record_box.h"
 #include "shapes/gradient_pixel.h"
 #include "shapes/line_pixel.h"
+#include "shapes/decoration_pixel.h"
 #include "shapes/record_fields.h"
 #include "shapes/rounded_rect.h"
 #include "shapes/rounded_rect_pixel.h"
@@ -49,6 +50,11 @@ int64_t draw_shape_pixel(Mem m, int64_t element, int64_t kind, F32 px, F32 py, F
                               record_field(m, 20), record_field(m, 21), i64_from_f32(record_field(m, 16)).v);
     return blend_record_color(m, element, c, 1.0f, clip);
   }
+  if (kind == 10 && record_field(m, 23) > 0.5f) {
+    F32 c = decoration_line_coverage(m, px - record_field(m, 0), py - record_field(m, 1));
+    return blend_record_color(m, element, c, 1.0f, clip);
+  }
+  if (kind == 10) return dashed_border_fill(m, element, px, py, x, y, half_w, half_h, clip);
   trap();  // execution lets only drawn kinds through
 }
 

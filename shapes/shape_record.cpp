@@ -44,6 +44,9 @@ int64_t draw_shape_record(Mem m, int64_t kind) {
       return 0;
     case 7:
       return draw_textured_rect_rows(m, r, f);
+    case 10:
+      draw_decoration_rows(m, r, f);
+      return 0;
     default:
       trap();  // execution lets only drawn kinds through
   }

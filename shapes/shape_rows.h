@@ -22,3 +22,5 @@ void draw_box_shadow_rows(Mem m, const PixelRange& r, const RecordFields& f);
 void draw_inset_shadow_rows(Mem m, const PixelRange& r, const RecordFields& f);
 // Kind 7; 1 when a texture coordinate fails the record (the pixels before it are blended).
 int64_t draw_textured_rect_rows(Mem m, const PixelRange& r, const RecordFields& f);
+// Kind 10.
+void draw_decoration_rows(Mem m, const PixelRange& r, const RecordFields& f);

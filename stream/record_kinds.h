@@ -16,7 +16,7 @@ inline bool record_kind_is_drawn(int64_t kind) {
       true,   // 7 textured rectangle
       true,   // 8 begin layer
       true,   // 9 end layer
-      false,  // 10 border decoration
+      true,   // 10 border decoration
       true,   // 11 gradient
       true,   // 12 no-op
       true,   // 13 backdrop filter

@@ -31,10 +31,12 @@ constexpr F64 C1 = 0x1.55553e1053a42p-5;
 constexpr F64 C2 = -0x1.6c087e80f1e27p-10;
 constexpr F64 C3 = 0x1.99342e0ee5069p-16;
 
-}  // namespace
+// The reduced angle r and the quadrant count n of steps 2 to 4.
+struct Reduced {
+  F64 r, n;
+};
 
-F32 sin_or_cos_f32(F32 angle, I64 phase) {
-  if (angle == 0.0f && phase == 0) return angle;  // sin(-0.0) is -0.0
+Reduced reduce(F32 angle) {
   F64 x = f64_from_f32(angle);
   F64 p = x * INVPIO2;
   F64 n = (p + TOINT) - TOINT;
@@ -43,16 +45,40 @@ F32 sin_or_cos_f32(F32 angle, I64 phase) {
   // int64 range trap (an integral p keeps its value).
   if (p < -0x1p51 && p > -0x1p52) n = (p - 0x1p52) + 0x1p52;
   F64 r = (x - (n * PIO2_1)) - (n * PIO2_1T);
-  I64 q = (i64_from_f64(n) + phase) & 3;
-  F64 z = r * r;
-  F64 w = z * z;
-  F64 result;
-  if ((q & 1) == 0) {
-    F64 s = z * r;
-    result = (r + (s * (S1 + (z * S2)))) + ((s * w) * (S3 + (z * S4)));
-  } else {
-    result = ((1.0 + (z * C0)) + (w * C1)) + ((w * z) * (C2 + (z * C3)));
-  }
-  F32 f = f32_from_f64(result);
+  return Reduced{r, n};
+}
+
+F64 sine_poly(F64 r, F64 z, F64 w) {
+  F64 s = z * r;
+  return (r + (s * (S1 + (z * S2)))) + ((s * w) * (S3 + (z * S4)));
+}
+
+F64 cosine_poly(F64 z, F64 w) { return ((1.0 + (z * C0)) + (w * C1)) + ((w * z) * (C2 + (z * C3))); }
+
+// The result of quadrant q from the two polynomials' values.
+F32 quadrant_result(I64 q, F64 sine, F64 cosine) {
+  F32 f = f32_from_f64((q & 1) == 0 ? sine : cosine);
   return q >= 2 ? -f : f;
+}
+
+}  // namespace
+
+F32 sin_or_cos_f32(F32 angle, I64 phase) {
+  if (angle == 0.0f && phase == 0) return angle;  // sin(-0.0) is -0.0
+  Reduced a = reduce(angle);
+  I64 q = (i64_from_f64(a.n) + phase) & 3;
+  F64 z = a.r * a.r;
+  F64 w = z * z;
+  F32 f = f32_from_f64((q & 1) == 0 ? sine_poly(a.r, z, w) : cosine_poly(z, w));
+  return q >= 2 ? -f : f;
+}
+
+SinCos sin_and_cos_f32(F32 angle) {
+  Reduced a = reduce(angle);
+  I64 n = i64_from_f64(a.n);
+  F64 z = a.r * a.r;
+  F64 w = z * z;
+  F64 sine = sine_poly(a.r, z, w), cosine = cosine_poly(z, w);
+  F32 s = angle == 0.0f ? angle : quadrant_result(n & 3, sine, cosine);
+  return SinCos{s, quadrant_result((n + 1) & 3, sine, cosine)};
 }

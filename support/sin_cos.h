@@ -7,3 +7,10 @@
 // -sin and -cos). Traps for a NaN or infinite angle and for |angle| >= 1.44880393e19, where the
 // quadrant count leaves the int64 range.
 F32 sin_or_cos_f32(F32 angle, I64 phase);
+
+// Both sin_or_cos_f32(angle, 0) and sin_or_cos_f32(angle, 1), bit for bit, from one reduction (the
+// two share every step but the quadrant's polynomial and sign).
+struct SinCos {
+  F32 sin, cos;
+};
+SinCos sin_and_cos_f32(F32 angle);

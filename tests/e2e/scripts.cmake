@@ -19,6 +19,7 @@ set(VOSH_E2E_SCRIPTS
   test_shadows
   test_textures
   test_backdrop
+  test_decoration
 )
 
 # The scripts with nothing to run through a hosted build: the images themselves, the services probe,

@@ -124,6 +124,38 @@ def textured_records():
     return out
 
 
+def decoration_records():
+    """Kind-10 records: dashed borders with mixed radii, ramps, offsets, patterns from far below a pixel
+    to longer than the path (and so fine that their stretch breaks down), zero strokes; dotted, dashed
+    and wavy lines at the style boundaries, thin, solid, with periods below 1 and waves cut by the box."""
+    def border(rect, radii, f):
+        return Record(kind="border_decoration", rect=rect, radii=radii, color1=SEMI, color2=OPAQUE, fields=f)
+
+    def line(rect, f):
+        return Record(kind="border_decoration", rect=rect, color1=OPAQUE, fields=f)
+
+    return [
+        ("mixed_radii", border((1.5, 2.25, 28, 19), (6, -4, 0, 30), {16: 2.5, 18: 0.75, 20: 3.0, 21: 1.5, 22: -2.0})),
+        ("fit_exactly", border((0, 0, 24, 14), (0, 0, 0, 0), {16: 2.0, 20: 10.0, 21: 7.0})),
+        ("short_path", border((4, 4, 6, 4), (3, 3, 3, 3), {16: 1.0, 20: 100.0, 21: 100.0, 23: 0.5})),
+        ("stroke_wider_than_rect", border((4, 4, 8, 6), (2, 2, 2, 2), {16: 9.0, 20: 1.0, 21: 1.0})),
+        ("stroke_zero", border((2, 2, 20, 12), (4, 4, 4, 4), {16: 0.0, 20: 2.0, 21: 2.0})),
+        ("tiny_pattern", border((2, 2, 20, 12), (3, 3, 3, 3), {16: 2.0, 18: 1.0, 20: 1e-38, 21: 1e-38})),
+        ("subnormal_pattern", border((2, 2, 20, 12), (0, 0, 0, 0), {16: 2.0, 20: Bits(1), 21: Bits(1)})),
+        ("huge_offset", border((2, 2, 26, 18), (5, 5, 5, 5), {16: 3.0, 20: 0.25, 21: 1e-3, 22: 1000000.0})),
+        ("dotted_boundary", line((0, 6, 30, 8), {16: 0.4, 20: 3.0, 21: 1.0, 23: Bits(0x3F000001)})),
+        ("dotted_period_below_1", line((0, 6, 30, 8), {16: 2.0, 20: 0.25, 21: 1.0, 23: 1.4999999})),
+        ("dashed_boundary", line((0.5, 6, 29, 8), {16: 1.5, 20: 6.0, 21: 2.5, 22: -3.0, 23: 1.5})),
+        ("dashed_solid", line((0, 6, 30.25, 8), {16: 3.0, 20: 4.0, 21: 40.0, 23: 2.4999998})),
+        ("dashed_thin", line((0, 6, 30, 8), {16: 0.2, 20: 2.0, 21: 1.0, 23: 2.0})),
+        ("wavy_boundary", line((0, 8, 30, 6), {16: 1.0, 20: 10.0, 21: 2.0, 23: 2.5})),
+        ("wavy_cut_by_box", line((0, 10, 30, 4), {16: 2.0, 18: 0.5, 20: 12.0, 21: 9.0, 22: 0.5, 23: 3.0})),
+        ("wavy_huge", line((-5, 0, 40, 24), {16: 1000000.0, 20: 1000000.0, 21: 1000000.0, 22: -1000000.0,
+                                               23: 1000000.0})),
+        ("line_thickness_zero", line((0, 6, 30, 8), {16: 0.0, 20: 3.0, 21: 1.0, 23: 3.0})),
+    ]
+
+
 # -------------------------------------------------------------- invalid variants of a record
 
 def invalid_variants(rec, kind):
@@ -478,6 +510,15 @@ def corpus():
     s.add(end())
     s.record(kind="textured_rect", rect=(200, 200, 40, 40), color1=OPAQUE, fields={16: 1.0, 22: 2.0, 23: 2.0})
     add("textured-array-banded-replay", s)
+
+    # Border decorations, on the framebuffer and inside a layer.
+    for name, rec in decoration_records():
+        s = stream("VSS5", 32, 24, clear=(0.2, 0.1, 0.0, 1.0))
+        s.add(rec)
+        add("decoration-%s" % name, s)
+    s = stream("VSS5", 32, 24, clear=(0.2, 0.1, 0.0, 1.0))
+    s.add(layer(opacity=0.5), *[rec for _, rec in decoration_records()[:8]], end())
+    add("decoration-in-layer", s)
 
     # Clip blocks on a shape, in both families.
     clips = {

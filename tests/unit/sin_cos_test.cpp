@@ -109,6 +109,28 @@ void against_the_library() {
   }
 }
 
+// sin_and_cos_f32 gives both phases of sin_or_cos_f32 bit for bit: every `stride`-th pattern below the
+// trap bound, both signs (zeros and subnormals included), and it traps where they do.
+void pair_matches_both_phases() {
+  uint64_t failures = sample::failures_over_range(
+      0, 2 * uint64_t(0x5F490FDBu) - 1, sample::stride(7), [](uint64_t first, uint64_t last, uint64_t step) {
+        uint64_t n = 0;
+        for (uint64_t i = first; i <= last; i += step) {
+          uint32_t b = i < 0x5F490FDBu ? uint32_t(i) : 0x80000000u + uint32_t(i - 0x5F490FDBu);
+          F32 a = opaque(F32(f(b)));
+          SinCos p = sin_and_cos_f32(a);
+          if ((p.sin.bits() != sin_or_cos_f32(a, 0).bits() || p.cos.bits() != sin_or_cos_f32(a, 1).bits()) && n++ < 3)
+            fprintf(stderr, "    sin_and_cos_f32(%a) differs\n", f(b));
+        }
+        return n;
+      });
+  CHECK_EQ(failures, 0u);
+  CHECK_BITS(sin_and_cos_f32(opaque(F32(-0.0f))).sin.raw(), -0.0f);
+  CHECK_BITS(sin_and_cos_f32(opaque(F32(-0.0f))).cos.raw(), 1.0f);
+  for (uint32_t b : {0x7FC00000u, 0x7F800000u, 0xFF800000u, 0x5F490FDBu, 0xDF490FDBu})
+    CHECK_TRAPS(sin_and_cos_f32(opaque(F32(f(b)))));
+}
+
 int digest() {
   sample::Digest d;
   sample::Rng rng(13);
@@ -135,5 +157,6 @@ int main(int argc, char** argv) {
   check_values();
   traps();
   against_the_library();
+  pair_matches_both_phases();
   return check::summary();
 }
