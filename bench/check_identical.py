@@ -338,6 +338,7 @@ examples_section("box and inset shadows (kinds 1, 3)", ["shadows-cards", "shadow
 examples_section("textured rectangles (kind 7)", ["textures-photo-wrap-modes", "textures-array-replayed",
                                                   "textures-inverted", "textures-rec2020", "textures-tinted-icon"])
 examples_section("backdrop filter (kind 13)", ["backdrop-frosted-panel", "backdrop-tinted", "backdrop-in-layer"])
+examples_section("border decorations (kind 10)", ["decorations-dashed-borders", "decorations-underlines"])
 
 
 def corpus():
