@@ -48,6 +48,7 @@ macro(vosh_build_target_programs)
   target_compile_options(runtime_linux PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS}>)
 
   add_library(support_builtins OBJECT support/mem_builtins.cpp)
+  target_include_directories(support_builtins PRIVATE ${VOSH_ROOT})
   target_compile_options(support_builtins PRIVATE ${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS}
                          -fno-tree-loop-distribute-patterns)
 
