@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 
+#include "stream/state/read_ahead_state.h"
 #include "support/memory_layout.h"
 #include "support/profile.h"
 
@@ -103,6 +104,7 @@ void poison_unowned_bytes() {
 #ifdef VOSH_HAVE_REPLAY
   poison_slot_tail<ReplayState>();
 #endif
+  poison_slot_tail<ReadAheadState>();
   poison(layout::state_end, layout::state_block_bytes);
   // Padding between the bulk stores, in their order in the memory.
   const uint64_t stores[][2] = {
@@ -115,6 +117,7 @@ void poison_unowned_bytes() {
       {layout::layer_bounds_table, layout::layer_bounds_table_bytes},
       {layout::pyramid_buffer, layout::pyramid_buffer_bytes},
       {layout::resample_taps, layout::resample_taps_bytes},
+      {layout::read_ahead, layout::read_ahead_bytes},
   };
   constexpr int n = sizeof(stores) / sizeof(stores[0]);
   for (int i = 0; i + 1 < n; i++) poison(stores[i][0] + stores[i][1], stores[i + 1][0]);
