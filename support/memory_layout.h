@@ -45,7 +45,11 @@ constexpr uint64_t mask_image_columns_bytes = uint64_t(profile::max_image_side) 
 // The stream reader's read-ahead: which bytes of the read-ahead store are still to be delivered.
 constexpr uint64_t read_ahead_state = mask_image_columns + mask_image_columns_bytes;
 constexpr uint64_t read_ahead_state_bytes = 64;
-constexpr uint64_t state_end = read_ahead_state + read_ahead_state_bytes;
+// One bit per 4 KiB page of the framebuffer: set once the page is known to be present.
+constexpr uint64_t framebuffer_pages = read_ahead_state + read_ahead_state_bytes;
+constexpr uint64_t framebuffer_pages_bytes =
+    align64(uint64_t(profile::max_image_side) * profile::max_image_side * 4 / 4096 / 8);
+constexpr uint64_t state_end = framebuffer_pages + framebuffer_pages_bytes;
 constexpr uint64_t state_block_bytes = 131072;
 static_assert(state_end <= state_block_bytes, "small state overflows its block");
 
