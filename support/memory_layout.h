@@ -75,7 +75,7 @@ constexpr uint64_t resample_taps = align64(pyramid_buffer + pyramid_buffer_bytes
 constexpr uint64_t resample_taps_bytes = 20480 * 16;
 // Standard input read in blocks: up to this many bytes per read, delivered from here.
 constexpr uint64_t read_ahead = align64(resample_taps + resample_taps_bytes);
-constexpr uint64_t read_ahead_bytes = 32768;
+constexpr uint64_t read_ahead_bytes = 16384;
 constexpr uint64_t end = read_ahead + read_ahead_bytes;
 
 static_assert(end <= uint64_t(profile::linear_memory_bytes), "linear memory layout exceeds the profile's size");
