@@ -197,12 +197,13 @@ def write_readme(label, text):
     with open(path) as f:
         readme = f.read()
     heading = "### Against cairo: %s\n" % label
-    block = heading + text
+    block = heading + "\n" + text.rstrip("\n") + "\n\n"
     pattern = re.compile(r"^### Against cairo: %s\n.*?(?=^### |^## |\Z)" % re.escape(label), re.S | re.M)
     if pattern.search(readme):
         readme = pattern.sub(lambda _: block, readme, count=1)
     else:
         readme = readme.rstrip("\n") + "\n\n" + block
+    readme = readme.rstrip("\n") + "\n"
     with open(path, "w") as f:
         f.write(readme)
 
