@@ -43,11 +43,13 @@ function(vosh_linux_image name profile memory_bytes)
 endfunction()
 
 macro(vosh_build_target_programs)
-  add_library(runtime_linux OBJECT runtime/linux/rt_services.cpp runtime/${VOSH_ARCH}/start.S)
+  add_library(runtime_linux OBJECT runtime/linux/rt_services.cpp runtime/linux/self_check.cpp
+              runtime/${VOSH_ARCH}/start.S)
   target_include_directories(runtime_linux PRIVATE ${VOSH_ROOT})
   target_compile_options(runtime_linux PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS}>)
 
   add_library(support_builtins OBJECT support/mem_builtins.cpp)
+  target_include_directories(support_builtins PRIVATE ${VOSH_ROOT})
   target_compile_options(support_builtins PRIVATE ${VOSH_COMMON_FLAGS} ${VOSH_FREESTANDING_FLAGS}
                          -fno-tree-loop-distribute-patterns)
 

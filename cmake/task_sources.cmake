@@ -2,6 +2,7 @@
 # for unit tests. One concern per file.
 set(VOSH_TASK_SOURCES
   stream/task_main.cpp
+  stream/stream_input.cpp
   stream/state/work_budget.cpp
   stream/read_record.cpp
   stream/validate_record.cpp

@@ -9,6 +9,7 @@
 // the current target, whose element() and blend() make no decision that depends on the target.
 #pragma once
 #include <stdint.h>
+#include "compose/framebuffer_pages.h"
 #include "compose/layer_stack.h"
 #include "compose/plane_store.h"
 #include "support/convert.h"
@@ -96,18 +97,35 @@ inline int64_t blend_into_target(Mem m, int64_t element, F32 r, F32 g, F32 b, F3
 // alpha, which no sample matches. A sample of alpha 1 does not depend on the destination at all: its
 // weight 1 - a is 0, and decode(byte) * 0 and (byte / 255) * 0 are +0 for every byte, so such a pixel
 // takes the memo whatever its bytes.
+//
+// Before a pixel's page is first read it is touched (compose/framebuffer_pages.h), so that a page of
+// a never-written part of the frame faults once, not twice. The blends keep a window of element
+// indices inside one page already touched; only a pixel outside it takes the way through the page
+// bits, and that way also holds the range check of the element (the window lies inside the
+// framebuffer).
 struct FramebufferBlend {
   uint8_t* base;
-  int64_t width;  // row length in pixels
+  int64_t width;     // row length in pixels
+  uint8_t* present;  // FramebufferPages::present
+  mutable int64_t window_first = 0, window_size = 0;  // elements [first, first + size) need no touch
   mutable uint32_t memo_dest = 0, memo_result = 0;
   mutable F32 memo_r = 0.0f, memo_g = 0.0f, memo_b = 0.0f, memo_a = F32::from_bits(F32::canonical_nan_bits);
 
   // The element index of frame pixel (x, y); the next pixel of the row is 4 further.
   int64_t element(int64_t x, int64_t y) const { return (I64(4) * (I64(y) * width + x)).v; }
 
+  // A pixel outside the window: the range check, its page touched, the window moved to that page.
+  __attribute__((noinline)) void reach(int64_t element) const {
+    if (uint64_t(element) > uint64_t(framebuffer_capacity_bytes - 4)) trap();
+    int64_t page = element / framebuffer_page_bytes;
+    touch_framebuffer_page(base, present, page);
+    window_first = page * framebuffer_page_bytes;
+    window_size = framebuffer_page_bytes - 3;  // the pixels whose four bytes lie in the page
+  }
+
   void blend(int64_t element, F32 r, F32 g, F32 b, F32 a) const {
     if (a <= 0.0f) return;
-    if (uint64_t(element) > uint64_t(framebuffer_capacity_bytes - 4)) trap();
+    if (uint64_t(element) - uint64_t(window_first) >= uint64_t(window_size)) reach(element);
     uint8_t* p = base + element;
     uint32_t dest;
     __builtin_memcpy(&dest, p, 4);
@@ -127,6 +145,9 @@ struct FramebufferBlend {
     if (n <= 0 || a <= 0.0f) return;
     const uint64_t cap = uint64_t(framebuffer_capacity_bytes);
     if (uint64_t(element) > cap - 4 || uint64_t(n) > (cap - uint64_t(element)) / 4) trap();
+    for (int64_t page = element / framebuffer_page_bytes, last = (element + 4 * n - 1) / framebuffer_page_bytes;
+         page <= last; page++)
+      touch_framebuffer_page(base, present, page);
     uint8_t* p = base + element;
     bool same_sample = a == memo_a && r == memo_r && g == memo_g && b == memo_b;
     uint32_t last_dest = memo_dest, last_result = memo_result;
@@ -181,7 +202,8 @@ struct PlaneBlend {
 };
 
 inline FramebufferBlend framebuffer_blend(Mem m) {
-  return FramebufferBlend{store(m, layout::framebuffer), owner<LayerStack>(m).layer_rect_x1[0]};
+  return FramebufferBlend{store(m, layout::framebuffer), owner<LayerStack>(m).layer_rect_x1[0],
+                          owner<FramebufferPages>(m).present};
 }
 
 // The plane of target t (1..16) as a resolved target; Additive must be the plane's additive flag.

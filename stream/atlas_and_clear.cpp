@@ -3,8 +3,8 @@
 // it packs to zero, filled into every pixel of the frame with the work charged).
 #include "stream/atlas_and_clear.h"
 
-#include "runtime/services.h"
 #include "stream/stream_blocks.h"
+#include "stream/stream_input.h"
 #include "stream/state/stream_state.h"
 #include "stream/validate_record.h"
 #include "stream/state/work_budget.h"
@@ -12,12 +12,11 @@
 #include "support/record_field.h"
 #include "support/srgb.h"
 
-int64_t read_into_store(uint8_t* store, I64 capacity, I64 offset, I64 count) {
+int64_t read_into_store(Mem m, uint8_t* store, I64 capacity, I64 offset, I64 count) {
   check_byte_range(offset, count, capacity);
   I64 got = 0;
   while (got < count) {
-    int64_t r = rt_read(0, store, capacity.v, (offset + got).v, (count - got).v);
-    if (r < 0) trap();
+    int64_t r = read_stream(m, store, capacity.v, (offset + got).v, (count - got).v);
     if (r == 0) return 0;
     got += r;
   }
@@ -44,7 +43,7 @@ int64_t read_atlas_and_clear(Mem m, int64_t pixel_count) {
   if (!color_is_premultiplied(m, 3)) return 1;
 
   I64 atlas_bytes = I64(s.mask_atlas_width) * I64(s.mask_atlas_height);
-  if (!read_into_store(store(m, layout::mask_atlas), i64_from_u64(layout::mask_atlas_bytes), 0, atlas_bytes))
+  if (!read_into_store(m, store(m, layout::mask_atlas), i64_from_u64(layout::mask_atlas_bytes), 0, atlas_bytes))
     return 1;
 
   uint32_t packed = pack_framebuffer_color(record_field(m, 3), record_field(m, 4), record_field(m, 5),

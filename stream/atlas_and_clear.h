@@ -8,8 +8,8 @@
 
 // Reads count bytes of standard input into store bytes [offset, offset + count), repeating the read
 // for the bytes still missing: 1 when all arrived, 0 when the input ended first. The range must lie
-// inside the store's capacity (else the read service refuses and the task traps); a read error traps.
-int64_t read_into_store(uint8_t* store, I64 capacity, I64 offset, I64 count);
+// inside the store's capacity (else the task traps); a read error traps.
+int64_t read_into_store(Mem m, uint8_t* store, I64 capacity, I64 offset, I64 count);
 
 // The four framebuffer bytes of a premultiplied linear colour (sRGB-encoded colour, linear alpha)
 // as one little-endian word, R in the low byte.

@@ -1,7 +1,7 @@
 // Reading one record into the staging buffer, validating it, and reading the colour-matrix payload
 // that a backdrop-filter record may carry straight into its payload slot.
-#include "runtime/services.h"
 #include "stream/stream_blocks.h"
+#include "stream/stream_input.h"
 #include "stream/validate_record.h"
 #include "support/numeric.h"
 #include "support/record_field.h"
@@ -14,16 +14,15 @@ namespace {
 constexpr int64_t payload_bytes = 80;
 constexpr int64_t payload_values = 20;
 
-// Reads the 80 payload bytes into slot `slot` of the payload store. The read service checks the range
-// against the store's capacity, so a slot outside the store is refused and traps. 1 when all arrived,
+// Reads the 80 payload bytes into slot `slot` of the payload store. The range is checked against the
+// store's capacity, so a slot outside the store traps. 1 when all arrived,
 // 0 when the input ended first.
 int64_t read_payload(Mem m, I64 slot) {
   I64 first = slot * payload_bytes;
   I64 got = 0;
   while (got < payload_bytes) {
-    int64_t r = rt_read(0, store(m, layout::payload_store), int64_t(layout::payload_store_bytes), (first + got).v,
-                        (I64(payload_bytes) - got).v);
-    if (r < 0) trap();
+    int64_t r = read_stream(m, store(m, layout::payload_store), int64_t(layout::payload_store_bytes), (first + got).v,
+                            (I64(payload_bytes) - got).v);
     if (r == 0) return 0;
     got += r;
   }

@@ -3,6 +3,7 @@
 #include "compose/layer_stack.h"
 #include "runtime/services.h"
 #include "stream/stream_blocks.h"
+#include "stream/stream_input.h"
 #include "stream/state/stream_state.h"
 #include "support/mem.h"
 #include "support/record_field.h"
@@ -41,8 +42,7 @@ int64_t header_word(Mem m, uint64_t k) { return int64_t(load_u32le(staging(m), l
 int64_t read_exact(Mem m, int64_t n) {
   int64_t got = 0;
   while (got < n) {
-    int64_t r = rt_read(0, staging(m), int64_t(layout::staging_bytes), got, n - got);
-    if (r < 0) trap();
+    int64_t r = read_stream(m, staging(m), int64_t(layout::staging_bytes), got, n - got);
     if (r == 0) return 0;
     got = checked_add(got, r);
   }
@@ -118,9 +118,7 @@ extern "C" int64_t task_main(Mem m) {
     }
   }
 
-  int64_t r = rt_read(0, staging(m), int64_t(layout::staging_bytes), 0, 1);
-  if (r < 0) trap();
-  if (r != 0) return 64;
+  if (read_stream(m, staging(m), int64_t(layout::staging_bytes), 0, 1) != 0) return 64;
   if (rt_write(1, m.base + layout::framebuffer, int64_t(layout::framebuffer_bytes), 0, checked_mul(4, pixels)) < 0)
     trap();
   return 0;

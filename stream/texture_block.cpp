@@ -33,7 +33,7 @@ int64_t read_single_texture(Mem m) {
     return 0;  // no texture: every textured rectangle of the stream is invalid
   if (!side_in_range(t.current_texture_width) || !side_in_range(t.current_texture_height)) return 1;
   I64 bytes = I64(t.current_texture_width) * I64(t.current_texture_height) * 4;
-  if (!read_into_store(texture_store_base(m), profile::texture_store_bytes, 0, bytes)) return 1;
+  if (!read_into_store(m, texture_store_base(m), profile::texture_store_bytes, 0, bytes)) return 1;
   return 0;
 }
 
@@ -56,7 +56,7 @@ int64_t read_texture_block(Mem m) {
     t.texture_offsets[slot] = (offset / 4).v;
     t.texture_widths[slot] = w;
     t.texture_heights[slot] = h;
-    if (!read_into_store(texture_store_base(m), profile::texture_store_bytes, offset, end - offset)) return 1;
+    if (!read_into_store(m, texture_store_base(m), profile::texture_store_bytes, offset, end - offset)) return 1;
     offset = end;
   }
   return 0;

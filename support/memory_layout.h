@@ -42,7 +42,14 @@ constexpr uint64_t replay_state_bytes = 256;
 // coverage memo per atlas byte; rewritten by every such record.
 constexpr uint64_t mask_image_columns = replay_state + replay_state_bytes;
 constexpr uint64_t mask_image_columns_bytes = uint64_t(profile::max_image_side) * 16 + 256 * 4;
-constexpr uint64_t state_end = mask_image_columns + mask_image_columns_bytes;
+// The stream reader's read-ahead: which bytes of the read-ahead store are still to be delivered.
+constexpr uint64_t read_ahead_state = mask_image_columns + mask_image_columns_bytes;
+constexpr uint64_t read_ahead_state_bytes = 64;
+// One bit per 4 KiB page of the framebuffer: set once the page is known to be present.
+constexpr uint64_t framebuffer_pages = read_ahead_state + read_ahead_state_bytes;
+constexpr uint64_t framebuffer_pages_bytes =
+    align64(uint64_t(profile::max_image_side) * profile::max_image_side * 4 / 4096 / 8);
+constexpr uint64_t state_end = framebuffer_pages + framebuffer_pages_bytes;
 constexpr uint64_t state_block_bytes = 131072;
 static_assert(state_end <= state_block_bytes, "small state overflows its block");
 
@@ -66,7 +73,10 @@ constexpr uint64_t pyramid_buffer_bytes =
     uint64_t(profile::max_pyramid_side) * profile::max_pyramid_side * 9 / 4 * 8;
 constexpr uint64_t resample_taps = align64(pyramid_buffer + pyramid_buffer_bytes);
 constexpr uint64_t resample_taps_bytes = 20480 * 16;
-constexpr uint64_t end = resample_taps + resample_taps_bytes;
+// Standard input read in blocks: up to this many bytes per read, delivered from here.
+constexpr uint64_t read_ahead = align64(resample_taps + resample_taps_bytes);
+constexpr uint64_t read_ahead_bytes = 16384;
+constexpr uint64_t end = read_ahead + read_ahead_bytes;
 
 static_assert(end <= uint64_t(profile::linear_memory_bytes), "linear memory layout exceeds the profile's size");
 

@@ -1,5 +1,6 @@
 /* One read+execute segment holding the whole image, in this order: headers, runtime routine table,
-   runtime routines, trap message, task code and tables, rt_call_main, start table, entry, trailer.
+   runtime routines, trap message, task code and tables, rt_call_main, start table, entry (rt_start, then
+   the self-check's CRC code and tables), trailer.
    Nothing writable may be linked in. */
 ENTRY(rt_start)
 PHDRS
@@ -22,6 +23,7 @@ SECTIONS
   .vosh.callmain : { KEEP(*(.vosh.callmain)) } :image
   .vosh.starttable : { KEEP(*(.vosh.starttable)) } :image
   .vosh.start : { KEEP(*(.vosh.start)) } :image
+  .vosh.selfcheck : { KEEP(*(.vosh.selfcheck)) KEEP(*(.vosh.selfcheck.tables)) } :image
   .vosh.trailer ALIGN(16) : { KEEP(*(.vosh.trailer)) } :image
   __image_end = .;
   .writable ALIGN(8) : { *(.data .data.* .bss .bss.* COMMON .got .got.* .plt .plt.* .igot* .iplt* .data.rel.ro* .init_array* .fini_array* .tdata* .tbss* .dynamic .dynsym .dynstr .rela.dyn* .interp) } :image

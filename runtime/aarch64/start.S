@@ -35,30 +35,15 @@ rt_start_table:                   // memory size, rt_call_main, rt_ignore_sigpip
         .globl rt_start
         .type rt_start, %function
 rt_start:
-        // Self-check: bitwise CRC-32C over the image up to and including the trailer magic.
+        // Self-check: CRC-32C over the image up to and including the trailer magic.
         adrp x20, __image_start
         add x20, x20, :lo12:__image_start
+        mov x0, x20
         adr x1, rt_image_crc
-        mov x4, x20
-        movn w2, #0
-        movz w3, #0x3B78
-        movk w3, #0x82F6, lsl #16
-1:      cmp x4, x1
-        b.hs 3f
-        ldrb w5, [x4], #1
-        eor w2, w2, w5
-        mov w6, #8
-2:      and w7, w2, #1
-        lsr w2, w2, #1
-        neg w7, w7
-        and w7, w7, w3
-        eor w2, w2, w7
-        subs w6, w6, #1
-        b.ne 2b
-        b 1b
-3:      mvn w2, w2
+        bl rt_self_check_crc
+        adr x1, rt_image_crc
         ldr w5, [x1]
-        cmp w2, w5
+        cmp w0, w5
         b.eq 4f
         mov x0, #65
         mov x8, #93

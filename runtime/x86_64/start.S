@@ -33,28 +33,12 @@ rt_start_table:                   // memory size, rt_call_main, rt_ignore_sigpip
         .globl rt_start
         .type rt_start, @function
 rt_start:
-        // Self-check: bitwise CRC-32C over the image up to and including the trailer magic.
+        // Self-check: CRC-32C over the image up to and including the trailer magic.
         lea __image_start(%rip), %rbx
+        mov %rbx, %rdi
         lea rt_image_crc(%rip), %rsi
-        mov %rbx, %rcx
-        mov $0xFFFFFFFF, %eax
-        mov $0x82F63B78, %r8d
-1:      cmp %rsi, %rcx
-        jae 3f
-        movzbl (%rcx), %edx
-        inc %rcx
-        xor %edx, %eax
-        mov $8, %r9d
-2:      mov %eax, %edx
-        and $1, %edx
-        neg %edx
-        and %r8d, %edx
-        shr $1, %eax
-        xor %edx, %eax
-        dec %r9d
-        jnz 2b
-        jmp 1b
-3:      not %eax
+        call rt_self_check_crc
+        lea rt_image_crc(%rip), %rsi
         cmp (%rsi), %eax
         je 4f
         mov $65, %edi

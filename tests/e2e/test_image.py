@@ -16,6 +16,20 @@ def image_path(program):
     return program.command[-1]
 
 
+def crc32c(data):
+    """CRC-32C (reflected polynomial 0x82F63B78), a byte at a time from a table built here."""
+    table = []
+    for i in range(256):
+        c = i
+        for _ in range(8):
+            c = (c >> 1) ^ (0x82F63B78 if c & 1 else 0)
+        table.append(c)
+    crc = 0xFFFFFFFF
+    for b in data:
+        crc = (crc >> 8) ^ table[(crc ^ b) & 0xFF]
+    return crc ^ 0xFFFFFFFF
+
+
 def read_layout(path):
     data = open(path, "rb").read()
     (e_type, e_machine, _, e_entry, e_phoff, e_shoff, _, _, e_phentsize, e_phnum, e_shentsize, e_shnum,
@@ -40,6 +54,10 @@ class Layout(unittest.TestCase):
                 self.assertEqual(p_memsz, len(data))
                 self.assertEqual(phdrs[1][:2], (0x6474E551, 6))  # PT_GNU_STACK, read+write
                 self.assertEqual(data[-8:-4], b"VSH1")
+                # The stored CRC is the CRC-32C of every byte before it (the image runs, so the
+                # start-up check agrees with it).
+                self.assertEqual(crc32c(b"123456789"), 0xE3069283)
+                self.assertEqual(struct.unpack_from("<I", data, len(data) - 4)[0], crc32c(data[:-4]))
                 # Start table right in front of the entry: memory size and three offsets into the image.
                 size, call_main, sigpipe, trap = struct.unpack_from("<IIII", data, h["entry"] - 16)
                 self.assertEqual(size, 220697944 if program.profile == "large" else 18977992)

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 
+#include "stream/state/read_ahead_state.h"
 #include "support/memory_layout.h"
 #include "support/profile.h"
 
@@ -111,6 +112,7 @@ void poison_unowned_bytes() {
   poison_slot_tail<BackdropState>();
   poison_slot_tail<ResampleTaps>();
 #endif
+  poison_slot_tail<ReadAheadState>();
   poison(layout::state_end, layout::state_block_bytes);
   // Padding between the bulk stores, in their order in the memory.
   const uint64_t stores[][2] = {
@@ -123,6 +125,7 @@ void poison_unowned_bytes() {
       {layout::layer_bounds_table, layout::layer_bounds_table_bytes},
       {layout::pyramid_buffer, layout::pyramid_buffer_bytes},
       {layout::resample_taps, layout::resample_taps_bytes},
+      {layout::read_ahead, layout::read_ahead_bytes},
   };
   constexpr int n = sizeof(stores) / sizeof(stores[0]);
   for (int i = 0; i + 1 < n; i++) poison(stores[i][0] + stores[i][1], stores[i + 1][0]);

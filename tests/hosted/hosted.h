@@ -20,9 +20,19 @@ Mem fresh_memory();
 // Where rt_trap jumps while a guarded call runs.
 jmp_buf* trap_target();
 
-// Feeds `input` to the task's read service and collects its writes.
+// Feeds `input` to the task's read service and collects its writes. The memories handed out forget
+// what they had read ahead of the previous input.
 void set_input(const std::vector<uint8_t>& input);
 const std::vector<uint8_t>& output();
+
+// Until the next set_input: every read delivers at most a pseudo-random 1 .. max_bytes of what it
+// may (0: no limit), as a pipe that the input reaches slowly would.
+void set_short_reads(size_t max_bytes, uint64_t seed);
+// Until the next set_input: the input is a pipe held open, so a read at its end would wait for more
+// instead of seeing the end of input. Such a read ends the guarded call as a trap does, and
+// input_waited() then tells that it was a wait.
+void set_held_open(bool open);
+bool input_waited();
 
 struct RunResult {
   int status;  // task_main's result, or 2 when it trapped

@@ -7,11 +7,16 @@
 
 #include "runtime/io_checks.h"
 #include "runtime/services.h"
+#include "stream/state/read_ahead_state.h"
 #include "tests/hosted/hosted.h"
 
 namespace {
 std::vector<uint8_t> input_bytes;
 size_t input_position = 0;
+size_t read_limit = 0;  // 0: a read delivers all it may
+uint64_t read_state = 0;
+bool held_open = false;
+bool waited = false;
 std::vector<uint8_t> output_bytes;
 jmp_buf trap_jump;
 bool trap_armed = false;
@@ -42,9 +47,27 @@ void set_input(const std::vector<uint8_t>& input) {
   input_bytes = input;
   input_position = 0;
   output_bytes.clear();
+  read_limit = 0;
+  held_open = false;
+  waited = false;
+  // A new input is a new stream: what the task read ahead of the last one is gone.
+  for (uint8_t* memory : memories)
+    if (memory) {
+      ReadAheadState& ra = owner<ReadAheadState>(Mem{memory});
+      ra.next = ra.end = 0;
+    }
 }
 
 const std::vector<uint8_t>& output() { return output_bytes; }
+
+void set_short_reads(size_t max_bytes, uint64_t seed) {
+  read_limit = max_bytes;
+  read_state = seed | 1;
+}
+
+void set_held_open(bool open) { held_open = open; }
+
+bool input_waited() { return waited; }
 
 RunResult run_task(const std::vector<uint8_t>& input) {
   set_input(input);
@@ -63,7 +86,18 @@ extern "C" int64_t rt_read(int64_t fd, uint8_t* buffer, int64_t capacity, int64_
   if (bad) return bad;
   if (fd != 0) return io_checks::ebadf;
   size_t n = input_bytes.size() - input_position;
+  if (n == 0 && count > 0 && held_open) {  // a pipe held open: this read would wait
+    waited = true;
+    rt_trap();
+  }
   if (size_t(count) < n) n = size_t(count);
+  if (read_limit > 0) {
+    read_state ^= read_state << 13;
+    read_state ^= read_state >> 7;
+    read_state ^= read_state << 17;
+    size_t most = 1 + size_t(read_state % read_limit);
+    if (n > most) n = most;
+  }
   if (n) memcpy(buffer + offset, input_bytes.data() + input_position, n);
   input_position += n;
   return int64_t(n);

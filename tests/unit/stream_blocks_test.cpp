@@ -8,6 +8,7 @@
 #include "runtime/services.h"
 #include "stream/atlas_and_clear.h"
 #include "stream/stream_blocks.h"
+#include "stream/stream_input.h"
 #include "stream/state/stream_state.h"
 #include "stream/texture_block.h"
 #include "stream/state/texture_state.h"
@@ -35,9 +36,9 @@ void stage_extension(Mem m, uint32_t aw, uint32_t ah, float r, float g, float b,
 
 int64_t budget_used(Mem m) { return owner<WorkBudget>(m).work_budget_used; }
 
-// The next byte of the input, or -1 at its end: shows how much a refused block consumed.
+// The next byte of the stream, or -1 at its end: shows how much a refused block consumed.
 int next_input_byte(Mem m) {
-  int64_t r = rt_read(0, staging(m), 128, 0, 1);
+  int64_t r = read_stream(m, staging(m), 128, 0, 1);
   return r == 1 ? staging(m)[0] : -1;
 }
 
