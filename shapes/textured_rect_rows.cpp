@@ -357,9 +357,11 @@ int64_t draw_textured_rect_rows(Mem m, const PixelRange& r, const RecordFields& 
       // monotonically from the centre (as for rounded rectangles).
       F32 y = cy - t.cy0;
       RunBounds interior{split, split};
-      if (search)
-        interior = run_around(r.ix0, r.ix1, split, last, !(pick_corner_radius(0.0f, y, f[4], f[5], f[6], f[7]) < 0.0f),
-                              !(pick_corner_radius(1.0f, y, f[4], f[5], f[6], f[7]) < 0.0f), InteriorTest{&t, y, false});
+      if (search) {
+        bool left = !(pick_corner_radius(0.0f, y, f[4], f[5], f[6], f[7]) < 0.0f);
+        bool right = !(pick_corner_radius(1.0f, y, f[4], f[5], f[6], f[7]) < 0.0f);
+        interior = run_around(r.ix0, r.ix1, split, last, left, right, InteriorTest{&t, y, false});
+      }
       int64_t status = plain ? t.shade_row<true>(target, clip, j, cy, row, interior, r.ix0, r.ix1)
                              : t.shade_row<false>(target, clip, j, cy, row, interior, r.ix0, r.ix1);
       if (status) return 1;
