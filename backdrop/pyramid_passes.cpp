@@ -133,21 +133,23 @@ PyramidSlots pyramid_slots(Mem m) {
   return PyramidSlots{area.v, (area + area / 4).v};
 }
 
-int64_t build_backdrop_pyramid(Mem m) {
+int64_t build_pyramid_with(Mem m, PyramidPass pass) {
   PyramidSlots s = pyramid_slots(m);
   int64_t depth = pyramid_setup(m).pyramid_depth;
   int64_t source = -1, previous = -1;
   for (I64 level = 0; level <= depth; level += 1) {
     int64_t destination = ((level % 2) * s.area).v;
-    if (run_pyramid_pass(m, level.v, source, destination, 0, -1)) return -1;
+    if (pass(m, level.v, source, destination, 0, -1)) return -1;
     previous = source;
     source = destination;
   }
   for (I64 level = I64(depth) - 1; level >= 0; level -= 1) {
     int64_t destination = source == s.third ? 0 : s.third;
-    if (run_pyramid_pass(m, level.v, source, destination, 1, previous)) return -1;
+    if (pass(m, level.v, source, destination, 1, previous)) return -1;
     previous = -1;
     source = destination;
   }
   return source;
 }
+
+int64_t build_backdrop_pyramid(Mem m) { return build_pyramid_with(m, run_pyramid_pass); }

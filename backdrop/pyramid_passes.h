@@ -41,7 +41,16 @@ F32 pyramid_upsample_tent(Mem m, int64_t slot, int64_t x_entry, int64_t y_entry,
 // the work budget (charged before anything is written).
 int64_t run_pyramid_pass(Mem m, int64_t level, int64_t source, int64_t destination, int64_t up, int64_t blend_slot);
 
-// Every pass of the set-up's pyramid; the slot of the level-0 result, or -1 when a pass was refused.
+// A pass with the arguments and statuses of run_pyramid_pass.
+using PyramidPass = int64_t (*)(Mem m, int64_t level, int64_t source, int64_t destination, int64_t up,
+                                int64_t blend_slot);
+
+// Every pass of the set-up's pyramid, in order, through `pass` (the down passes, then the up passes,
+// the first with level N - 1 as its blend source, in the slots of pyramid_slots); the slot of the
+// level-0 result, or -1 when a pass was refused.
+int64_t build_pyramid_with(Mem m, PyramidPass pass);
+
+// build_pyramid_with(m, run_pyramid_pass).
 int64_t build_backdrop_pyramid(Mem m);
 
 // The three slots of the driver: level 0 and every even level at 0, odd levels at A0, the up passes

@@ -48,5 +48,6 @@ void decode_pyramid_row(Mem m, int64_t row, int64_t c0, int64_t c1, Px* out);
 int64_t run_pyramid_pass_rows(Mem m, int64_t level, int64_t source, int64_t destination, int64_t up,
                               int64_t blend_slot);
 
-// The slot of the level-0 result, or -1 when a pass was refused.
+// build_pyramid_with(m, run_pyramid_pass_rows): the slot of the level-0 result, or -1 when a pass was
+// refused.
 int64_t build_backdrop_pyramid_rows(Mem m);

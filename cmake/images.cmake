@@ -101,6 +101,8 @@ set(VOSH_GUARD_FLAGS_fused_vector_aarch64 -O3)
 set(VOSH_GUARD_FLAGS_fused_vector_x86_64 -O3 -mfma -mavx2)
 set(VOSH_GUARD_FLAGS_fused_wide_aarch64 -O3 -march=armv8.2-a+sve)
 set(VOSH_GUARD_FLAGS_fused_wide_x86_64 -O3 -mfma -mavx512f -mprefer-vector-width=512)
+# Guards built from another guard's source with their own flags.
+set(VOSH_GUARD_SOURCE_fused_wide fused_vector)
 
 # Where the refusal must name the form it found (a vector form, not a scalar one): the text per
 # architecture, in place of the guard's message.
@@ -122,7 +124,11 @@ endfunction()
 # The object library `target` holding guard `gname`'s faulty piece (plus a harmless task beside an
 # assembly piece).
 function(vosh_guard_task target gname)
-  file(GLOB gsrc ${VOSH_ROOT}/tests/runtime/guards/${gname}.*)
+  set(gfile ${gname})
+  if(DEFINED VOSH_GUARD_SOURCE_${gname})
+    set(gfile ${VOSH_GUARD_SOURCE_${gname}})
+  endif()
+  file(GLOB gsrc ${VOSH_ROOT}/tests/runtime/guards/${gfile}.*)
   set(gextra)
   if(gsrc MATCHES "\\.S$")
     set(gextra ${VOSH_ROOT}/tests/runtime/guards/guarded_task.cpp)

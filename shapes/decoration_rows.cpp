@@ -73,12 +73,6 @@ struct InsideBand {
   InsideBand negated() const { return InsideBand{p, side, !negate}; }
 };
 
-// Whether column i lies right of x0 (x measured from `origin`).
-struct RightOf {
-  F32 origin, x0;
-  bool operator()(int64_t i) const { return column_centre(i) - origin > x0; }
-};
-
 template <class Target>
 void shade_border_piece(bool plain, const Target& target, const ClipRow& clip, int64_t j, int64_t a, int64_t b,
                         const BorderPixels& px, const BorderRow& row, bool ring_right, bool quad_right) {
@@ -117,12 +111,9 @@ void draw_dashed_border(Mem m, const PixelRange& r, const BorderPixels& px) {
     row.path = px.path.row(ly);
     // The band's inside: the columns nearest the centre on each side with a circular corner.
     RunBounds inside{ring_split, ring_split};
-    if (search) {
-      if (!row.side[0].smooth)
-        inside.lo = last.lo = first_where_from(r.ix0, ring_split, last.lo, InsideBand{&px, &row.side[0], false});
-      if (!row.side[1].smooth)
-        inside.hi = last.hi = first_where_from(ring_split, r.ix1, last.hi, InsideBand{&px, &row.side[1], true});
-    }
+    if (search)
+      inside = run_around(r.ix0, r.ix1, ring_split, last, !row.side[0].smooth, InsideBand{&px, &row.side[0], false},
+                          !row.side[1].smooth, InsideBand{&px, &row.side[1], true});
     for (int64_t k = 0; k < 3; k++) {
       int64_t a = cut[k], b = cut[k + 1];
       if (a >= b) continue;
@@ -378,10 +369,8 @@ void draw_decoration_rows(Mem m, const PixelRange& r, const RecordFields& f) {
   }
   BorderPixels px;
   px.f = &f;
-  px.half_w = f.f[2] * half;
-  px.half_h = f.f[3] * half;
-  px.cx0 = f.f[0] + px.half_w;
-  px.cy0 = f.f[1] + px.half_h;
+  RectCentre c = rect_centre(f);
+  px.half_w = c.half_w, px.half_h = c.half_h, px.cx0 = c.cx0, px.cy0 = c.cy0;
   px.s = max_f32(half, f.f[18]) * 2.0f;
   px.stroke = f.f[16];
   px.path.prepare(f);

@@ -43,20 +43,12 @@ struct GradientPixels {
     InteriorTest negated() const { return InteriorTest{p, y, !negate}; }
   };
 
-  struct RightOfCentre {
-    const GradientPixels* p;
-    bool operator()(int64_t i) const { return p->column_x(i) > 0.0f; }
-  };
-
   // The run of coverage 1 among the columns [lo, hi) of a row, split being the first column right of
   // the centre; last holds the run of the row before, where the searches start, and is updated.
   __attribute__((noinline)) RunBounds interior_run(F32 y, int64_t lo, int64_t hi, int64_t split,
                                                    RunBounds& last) const {
-    InteriorTest interior{this, y, false};
-    RunBounds run{split, split};
-    if (g->side_is_monotone(y, false)) run.lo = last.lo = first_where_from(lo, split, last.lo, interior);
-    if (g->side_is_monotone(y, true)) run.hi = last.hi = first_where_from(split, hi, last.hi, interior.negated());
-    return run;
+    return run_around(lo, hi, split, last, g->side_is_monotone(y, false), g->side_is_monotone(y, true),
+                      InteriorTest{this, y, false});
   }
 };
 
@@ -70,7 +62,7 @@ struct GradientShade {
 template <bool Radial, bool Hard>
 void draw_gradient(Mem m, const PixelRange& r, const GradientPixels<Radial, Hard>& px) {
   const GradientShader& g = *px.g;
-  int64_t split = first_where(r.ix0, r.ix1, typename GradientPixels<Radial, Hard>::RightOfCentre{&px});
+  int64_t split = first_where(r.ix0, r.ix1, RightOf{px.cx0, 0.0f});
   bool search = g.has_interior_runs() && r.ix1 - r.ix0 >= interior_search_min_width;
   bool uniform = g.uniform_rows();
   const ClipState& cs = owner<ClipState>(m);
@@ -99,11 +91,11 @@ void draw_gradient(Mem m, const PixelRange& r, const GradientPixels<Radial, Hard
 }
 
 template <bool Radial>
-void draw_gradient(Mem m, const PixelRange& r, const GradientShader& g, F32 half_w, F32 half_h, F32 cx0, F32 cy0) {
+void draw_gradient(Mem m, const PixelRange& r, const GradientShader& g, const RectCentre& c) {
   if (g.hard)
-    draw_gradient(m, r, GradientPixels<Radial, true>{&g, half_w, half_h, cx0, cy0});
+    draw_gradient(m, r, GradientPixels<Radial, true>{&g, c.half_w, c.half_h, c.cx0, c.cy0});
   else
-    draw_gradient(m, r, GradientPixels<Radial, false>{&g, half_w, half_h, cx0, cy0});
+    draw_gradient(m, r, GradientPixels<Radial, false>{&g, c.half_w, c.half_h, c.cx0, c.cy0});
 }
 
 }  // namespace
@@ -112,13 +104,9 @@ void draw_gradient_rows(Mem m, const PixelRange& r, const RecordFields& f) {
   GradientShader g;
   g.f = f;
   g.prepare();
-  const F32 half = 1.0f / 2.0f;
-  F32 half_w = f.f[2] * half;
-  F32 half_h = f.f[3] * half;
-  F32 cx0 = f.f[0] + half_w;  // the rect's centre, formed as the shaders expect
-  F32 cy0 = f.f[1] + half_h;
+  RectCentre c = rect_centre(f);
   if (g.radial)
-    draw_gradient<true>(m, r, g, half_w, half_h, cx0, cy0);
+    draw_gradient<true>(m, r, g, c);
   else
-    draw_gradient<false>(m, r, g, half_w, half_h, cx0, cy0);
+    draw_gradient<false>(m, r, g, c);
 }

@@ -112,6 +112,34 @@ struct RunBounds {
   int64_t lo, hi;
 };
 
+// Whether column i lies right of x0, x measured from origin.
+struct RightOf {
+  F32 origin, x0;
+  bool operator()(int64_t i) const { return column_centre(i) - origin > x0; }
+};
+
+// The run of columns around split, among [lo, hi), where the test holds, for a test that holds from a
+// column at most split up to one at least split: its start, when `left` is set, the first column of
+// [lo, split) from which starts(i) holds; its end, when `right` is set, the first column of [split, hi)
+// from which ends(i) holds; a side not searched ends at split. last holds the run found in the row
+// before, where the searches start, and is updated.
+template <class Starts, class Ends>
+RunBounds run_around(int64_t lo, int64_t hi, int64_t split, RunBounds& last, bool left, const Starts& starts,
+                     bool right, const Ends& ends) {
+  RunBounds run{split, split};
+  if (left) run.lo = last.lo = first_where_from(lo, split, last.lo, starts);
+  if (right) run.hi = last.hi = first_where_from(split, hi, last.hi, ends);
+  return run;
+}
+
+// run_around for a test pred(i) of the run's columns: it starts where pred begins to hold and ends
+// where pred.negated() does.
+template <class Pred>
+RunBounds run_around(int64_t lo, int64_t hi, int64_t split, RunBounds& last, bool left, bool right,
+                     const Pred& pred) {
+  return run_around(lo, hi, split, last, left, pred, right, pred.negated());
+}
+
 // The part of run where pred holds, for a pred that is monotone along the row (false up to some column
 // and true from there on, or the other way round): found from run's ends and searched from last, the
 // bounds found in the row before, which it updates. An empty run when pred holds nowhere.

@@ -2,6 +2,7 @@
 
 #include "compose/layer_stack.h"
 #include "shapes/shape_state.h"
+#include "stream/state/work_budget.h"
 #include "support/sin_cos.h"
 
 int64_t pixel_lower_bound(F32 coord, int64_t lo, int64_t hi) {
@@ -55,4 +56,14 @@ PixelRange record_pixel_range(Mem m, const RecordFields& f, int64_t kind) {
   }
   return PixelRange{pixel_lower_bound(b.x0, lx0, lx1), pixel_lower_bound(b.x1, lx0, lx1),
                     pixel_lower_bound(b.y0, ly0, ly1), pixel_lower_bound(b.y1, ly0, ly1)};
+}
+
+bool charge_record_pixels(Mem m, int64_t kind, RecordFields& f, PixelRange& r, int64_t& status) {
+  status = 0;
+  if (kind == 12) return false;
+  load_record_fields(m, f);
+  r = record_pixel_range(m, f, kind);
+  if (r.ix0 >= r.ix1 || r.iy0 >= r.iy1) return false;
+  status = charge_work_budget(m, I64(r.ix1) - I64(r.ix0), I64(r.iy1) - I64(r.iy0));
+  return status == 0;
 }

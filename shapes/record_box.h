@@ -20,3 +20,8 @@ RecordBox padded_record_box(const RecordFields& f, int64_t kind);
 // a rotated mask image (kind 2, field 16 != 0) the box is the whole layer rect, and the record's
 // MaskRotation is written first.
 PixelRange record_pixel_range(Mem m, const RecordFields& f, int64_t kind);
+
+// The start of drawing the current record of a shape kind: its fields loaded into f, its visited
+// pixels into r and charged (one unit a pixel). False when there is nothing to draw, with status the
+// record's result: 0 for kind 12 or an empty range (nothing charged), 1 when the budget refused.
+bool charge_record_pixels(Mem m, int64_t kind, RecordFields& f, PixelRange& r, int64_t& status);

@@ -13,6 +13,18 @@ inline void load_record_fields(Mem m, RecordFields& r) {
   for (int64_t k = 0; k < 28; k++) r.f[k] = record_field(m, I64(k));
 }
 
+// The record rect's half sizes and centre, formed as the shaders form them.
+struct RectCentre {
+  F32 half_w, half_h, cx0, cy0;
+};
+
+inline RectCentre rect_centre(const RecordFields& f) {
+  const F32 half = 1.0f / 2.0f;
+  F32 half_w = f.f[2] * half;
+  F32 half_h = f.f[3] * half;
+  return RectCentre{half_w, half_h, f.f[0] + half_w, f.f[1] + half_h};
+}
+
 // A premultiplied linear sample.
 struct Rgba {
   F32 r, g, b, a;

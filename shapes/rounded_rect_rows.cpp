@@ -29,11 +29,8 @@ struct RectPixels {
   // last holds the run of the row before, where the search starts, and is updated.
   __attribute__((noinline)) RunBounds interior_run(const RectRow& row, F32 y, int64_t lo, int64_t hi, int64_t split,
                                                    RunBounds& last) const {
-    InteriorTest interior{this, &row, y, false};
-    RunBounds run{split, split};
-    if (rr->side_is_monotone(y, false)) run.lo = last.lo = first_where_from(lo, split, last.lo, interior);
-    if (rr->side_is_monotone(y, true)) run.hi = last.hi = first_where_from(split, hi, last.hi, interior.negated());
-    return run;
+    return run_around(lo, hi, split, last, rr->side_is_monotone(y, false), rr->side_is_monotone(y, true),
+                      InteriorTest{this, &row, y, false});
   }
 
   // Whether column i of a row is interior (negated when negate is set).
@@ -48,12 +45,6 @@ struct RectPixels {
              negate;
     }
     InteriorTest negated() const { return InteriorTest{p, row, y, !negate}; }
-  };
-
-  // Whether column i lies right of the centre (x > 0).
-  struct RightOfCentre {
-    const RectPixels* p;
-    bool operator()(int64_t i) const { return p->column_x(i) > 0.0f; }
   };
 };
 
@@ -70,7 +61,7 @@ template <bool UnitRamp>
 void draw_rounded_rect(Mem m, const PixelRange& r, const RectPixels<UnitRamp>& px) {
   const RoundedRectShader& rr = *px.rr;
   // The first column right of the rect centre, where the corners change sides.
-  int64_t split = first_where(r.ix0, r.ix1, typename RectPixels<UnitRamp>::RightOfCentre{&px});
+  int64_t split = first_where(r.ix0, r.ix1, RightOf{px.cx0, 0.0f});
   bool search = rr.has_interior_runs() && r.ix1 - r.ix0 >= interior_search_min_width;
   const ClipState& cs = owner<ClipState>(m);
   bool plain = cs.clip_plain != 0;
@@ -94,13 +85,9 @@ void draw_rounded_rect_rows(Mem m, const PixelRange& r, const RecordFields& f, i
   RoundedRectShader rr;
   rr.f = f;
   rr.prepare(kind);
-  const F32 half = 1.0f / 2.0f;
-  F32 half_w = f.f[2] * half;
-  F32 half_h = f.f[3] * half;
-  F32 cx0 = f.f[0] + half_w;  // the rect's centre, formed as the shaders expect
-  F32 cy0 = f.f[1] + half_h;
+  RectCentre c = rect_centre(f);
   if (rr.unit_ramp)
-    draw_rounded_rect(m, r, RectPixels<true>{&rr, half_w, half_h, cx0, cy0});
+    draw_rounded_rect(m, r, RectPixels<true>{&rr, c.half_w, c.half_h, c.cx0, c.cy0});
   else
-    draw_rounded_rect(m, r, RectPixels<false>{&rr, half_w, half_h, cx0, cy0});
+    draw_rounded_rect(m, r, RectPixels<false>{&rr, c.half_w, c.half_h, c.cx0, c.cy0});
 }

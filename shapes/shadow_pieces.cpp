@@ -4,6 +4,21 @@ namespace {
 
 constexpr int64_t N = shadow_batch;
 
+// Whether every right term of a blurred row is 0 at column i (Right), or every left term 1; negated
+// when negate is set.
+template <bool Right>
+struct KnownTermsTest {
+  const BlurredBox* box;
+  const BlurredRow* row;
+  F32 cx0, ox;
+  bool negate;
+  bool operator()(int64_t i) const {
+    F32 x = (column_centre(i) - cx0) - ox;
+    return (Right ? box->right_empty(*row, x) : box->left_full(*row, x)) != negate;
+  }
+  KnownTermsTest negated() const { return KnownTermsTest{box, row, cx0, ox, !negate}; }
+};
+
 template <bool LeftFull, bool RightEmpty, bool Shared>
 void blurred_coverages(const ShadowPiece& p, const F32 (&x)[N], F32 (&v)[N]) {
   p.blurred->coverages<LeftFull, RightEmpty, Shared>(*p.blurred_row, x, v);
@@ -31,6 +46,24 @@ void shape_coverages(const ShadowPiece& p, const F32 (&x)[N], F32 (&v)[N]) {
 }
 
 }  // namespace
+
+void clamped_radii(const RecordFields& f, F32 spread, F32 max_r, F32 (&radius)[4]) {
+  for (int64_t k = 0; k < 4; k++) radius[k] = max_f32(min_f32(abs_f32(f.f[4 + k]) - spread, max_r), 0.0f);
+}
+
+KnownColumns known_columns(const BlurredBox& box, const BlurredRow& row, F32 cx0, F32 ox, int64_t lo, int64_t hi,
+                           KnownColumns& last) {
+  last.a = first_where_from(lo, hi, last.a, KnownTermsTest<true>{&box, &row, cx0, ox, true});
+  last.b = first_where_from(lo, hi, last.b, KnownTermsTest<false>{&box, &row, cx0, ox, false});
+  return last;
+}
+
+void set_blurred_known(ShadowPiece& p, const BlurredRow& row, int64_t start, const KnownColumns& k) {
+  bool left_full = start >= k.b, right_empty = start < k.a;
+  p.shape = left_full && right_empty ? shadow_shape_interior : shadow_shape_blurred;
+  p.known = (left_full ? known_left_full : 0) | (right_empty ? known_right_empty : 0);
+  if ((left_full || row.left_shared) && (right_empty || row.right_shared)) p.known |= known_shared;
+}
 
 void shadow_factors(const ShadowPiece& p, int64_t i, F32 (&f1)[N], F32 (&f2)[N]) {
   F32 cx[N], x[N], v[N];

@@ -42,6 +42,41 @@ struct ShadowPiece {
   F32 box_r;
 };
 
+// |field 4 + k| less spread, limited to [0, max_r]: the corner radii of a blurred shadow box.
+void clamped_radii(const RecordFields& f, F32 spread, F32 max_r, F32 (&radius)[4]);
+
+// Where the terms of a blurred box's row are known, among the columns [lo, hi): every right term is 0
+// before column a, every left term 1 from column b (x = (column centre - cx0) - ox). last holds the
+// columns of the row before, where the searches start, and is updated.
+struct KnownColumns {
+  int64_t a, b;
+};
+KnownColumns known_columns(const BlurredBox& box, const BlurredRow& row, F32 cx0, F32 ox, int64_t lo, int64_t hi,
+                           KnownColumns& last);
+
+// The shape and known terms of a blurred piece starting at column `start`, from the row's known
+// columns.
+void set_blurred_known(ShadowPiece& p, const BlurredRow& row, int64_t start, const KnownColumns& k);
+
+// Calls piece(start, end) for each nonempty piece of the columns [lo, hi) between the cuts (in any
+// order, inside the columns or not), in column order.
+template <int64_t N, class Piece>
+void for_each_piece(int64_t lo, int64_t hi, int64_t (&cuts)[N], const Piece& piece) {
+  for (int64_t s = 0; s < N; s++)
+    for (int64_t t = s + 1; t < N; t++)
+      if (cuts[t] < cuts[s]) {
+        int64_t tmp = cuts[s];
+        cuts[s] = cuts[t];
+        cuts[t] = tmp;
+      }
+  int64_t start = lo;
+  for (int64_t s = 0; s <= N; s++) {
+    int64_t end = s < N ? min_i64(max_i64(cuts[s], start), hi).v : hi;
+    if (end > start) piece(start, end);
+    start = end;
+  }
+}
+
 // The two factors of the columns i .. i + shadow_batch - 1 of a piece.
 void shadow_factors(const ShadowPiece& p, int64_t i, F32 (&f1)[shadow_batch], F32 (&f2)[shadow_batch]);
 

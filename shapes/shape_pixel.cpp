@@ -14,7 +14,6 @@
 #include "shapes/rounded_rect_pixel.h"
 #include "shapes/textured_rect_pixel.h"
 #include "shapes/triangle_pixel.h"
-#include "stream/state/work_budget.h"
 #include "support/record_field.h"
 
 int64_t blend_record_color(Mem m, int64_t element, F32 f1, F32 f2, F32 cov) {
@@ -59,12 +58,10 @@ int64_t draw_shape_pixel(Mem m, int64_t element, int64_t kind, F32 px, F32 py, F
 }
 
 int64_t draw_shape_record_per_pixel(Mem m, int64_t kind) {
-  if (kind == 12) return 0;
   RecordFields f;
-  load_record_fields(m, f);
-  PixelRange r = record_pixel_range(m, f, kind);
-  if (r.ix0 >= r.ix1 || r.iy0 >= r.iy1) return 0;
-  if (charge_work_budget(m, I64(r.ix1) - I64(r.ix0), I64(r.iy1) - I64(r.iy0))) return 1;
+  PixelRange r;
+  int64_t status;
+  if (!charge_record_pixels(m, kind, f, r, status)) return status;
   const F32 half = 1.0f / 2.0f;
   F32 half_w = record_field(m, 2) * half;
   F32 half_h = record_field(m, 3) * half;

@@ -6,18 +6,14 @@
 #include "shapes/record_box.h"
 #include "shapes/shape_pixel.h"
 #include "shapes/shape_rows.h"
-#include "stream/state/work_budget.h"
 #include "support/reference_paths.h"
 
 int64_t draw_shape_record(Mem m, int64_t kind) {
   if (reference_paths) return draw_shape_record_per_pixel(m, kind);
-  if (kind == 12) return 0;
   RecordFields f;
-  load_record_fields(m, f);
-
-  PixelRange r = record_pixel_range(m, f, kind);
-  if (r.ix0 >= r.ix1 || r.iy0 >= r.iy1) return 0;
-  if (charge_work_budget(m, I64(r.ix1) - I64(r.ix0), I64(r.iy1) - I64(r.iy0))) return 1;
+  PixelRange r;
+  int64_t status;
+  if (!charge_record_pixels(m, kind, f, r, status)) return status;
 
   switch (kind) {
     case 0:

@@ -282,12 +282,6 @@ struct InteriorTest {
   InteriorTest negated() const { return InteriorTest{t, y, !negate}; }
 };
 
-// Whether column i lies right of the rect centre (x > 0).
-struct RightOfCentre {
-  const TexturedRect* t;
-  bool operator()(int64_t i) const { return column_centre(i) - t->cx0 > 0.0f; }
-};
-
 }  // namespace
 
 int64_t draw_textured_rect_rows(Mem m, const PixelRange& r, const RecordFields& f) {
@@ -297,11 +291,8 @@ int64_t draw_textured_rect_rows(Mem m, const PixelRange& r, const RecordFields& 
   t.mode = i64_from_f32(f[19]).v;
   if (t.mode >= 2 && (f[14] <= 0.0f || f[15] <= 0.0f)) return 0;  // an empty tile draws nothing
   t.half = (t.flags & tf::nearest) ? F32(0.0f) : F32(0.5f);
-  const F32 half = 1.0f / 2.0f;
-  t.half_w = f[2] * half;
-  t.half_h = f[3] * half;
-  t.cx0 = f[0] + t.half_w;  // the rect's centre, formed as the shader forms it
-  t.cy0 = f[1] + t.half_h;
+  RectCentre centre = rect_centre(f);
+  t.half_w = centre.half_w, t.half_h = centre.half_h, t.cx0 = centre.cx0, t.cy0 = centre.cy0;
 
   // The source rect in the texture store: every texel index the wrapped columns and rows can form
   // lies between its first and last texel.
@@ -340,7 +331,7 @@ int64_t draw_textured_rect_rows(Mem m, const PixelRange& r, const RecordFields& 
     if (!(fx == 0.0f)) t.texel_centres = false;
   }
 
-  int64_t split = first_where(r.ix0, r.ix1, RightOfCentre{&t});
+  int64_t split = first_where(r.ix0, r.ix1, RightOf{t.cx0, 0.0f});
   bool search = r.ix1 - r.ix0 >= interior_search_min_width;
   RunBounds last{split, split};
   const ClipState& cs = owner<ClipState>(m);
@@ -367,11 +358,9 @@ int64_t draw_textured_rect_rows(Mem m, const PixelRange& r, const RecordFields& 
       F32 y = cy - t.cy0;
       RunBounds interior{split, split};
       if (search) {
-        InteriorTest test{&t, y, false};
-        if (!(pick_corner_radius(0.0f, y, f[4], f[5], f[6], f[7]) < 0.0f))
-          interior.lo = last.lo = first_where_from(r.ix0, split, last.lo, test);
-        if (!(pick_corner_radius(1.0f, y, f[4], f[5], f[6], f[7]) < 0.0f))
-          interior.hi = last.hi = first_where_from(split, r.ix1, last.hi, test.negated());
+        bool left = !(pick_corner_radius(0.0f, y, f[4], f[5], f[6], f[7]) < 0.0f);
+        bool right = !(pick_corner_radius(1.0f, y, f[4], f[5], f[6], f[7]) < 0.0f);
+        interior = run_around(r.ix0, r.ix1, split, last, left, right, InteriorTest{&t, y, false});
       }
       int64_t status = plain ? t.shade_row<true>(target, clip, j, cy, row, interior, r.ix0, r.ix1)
                              : t.shade_row<false>(target, clip, j, cy, row, interior, r.ix0, r.ix1);

@@ -8,11 +8,10 @@ offset 1 opaque black, offsets 0.5 the colour srgb_to_linear(0.5) * 0.5 (sRGB by
 a uniform frame comes out unchanged, rows of vertically uniform content come out identical, and a
 filter's pixels do not depend on an earlier filter elsewhere.
 """
-import math
-import struct
 import unittest
 
 from e2e import Record, Runner, Stream, main
+from pixel_bytes import f32, srgb8
 
 R = Runner()
 LARGE, SMALL = ("large",), ("small",)
@@ -22,22 +21,6 @@ RED = [[0, 0, 0, 0, 1], [0] * 5, [0] * 5, [0, 0, 0, 0, 1]]
 GREEN = [[0] * 5, [0, 0, 0, 0, 1], [0] * 5, [0, 0, 0, 0, 1]]
 BLUE = [[0] * 5, [0] * 5, [0, 0, 0, 0, 1], [0, 0, 0, 0, 1]]
 HALVES = [[0, 0, 0, 0, 0.5], [0, 0, 0, 0, 0.5], [0, 0, 0, 0, 0.5], [0, 0, 0, 0, 0.5]]
-
-
-def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def srgb8(x):
-    """The sRGB byte of a linear value, refusing values too close to a rounding boundary."""
-    if not x > 0:
-        return 0
-    if x >= 1:
-        return 255
-    e = x * 12.92 if x <= 0.0031308 else 1.055 * x ** (5 / 12) - 0.055
-    v = e * 255
-    assert abs(v - math.floor(v) - 0.5) > 0.01, "too close to a rounding boundary: %r" % x
-    return int(math.floor(v + 0.5))
 
 
 def backdrop(rect, radius=0.0, opacity=1.0, matrix=None, radii=(0, 0, 0, 0), clip=None):

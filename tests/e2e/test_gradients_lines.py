@@ -7,44 +7,14 @@ helper refuses values too close to a rounding boundary, where only the stored th
 alpha byte is round-half-up of a * 255 in float32 (over opaque black the alpha byte stays 255).
 """
 import math
-import struct
 import unittest
 
 from e2e import Record, Runner, Stream, main
+from pixel_bytes import NearBoundary, f32, over_clear
 
 R = Runner()
 RED = (1.0, 0.0, 0.0, 1.0)
 BLUE = (0.0, 0.0, 1.0, 1.0)
-
-
-def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-class NearBoundary(Exception):
-    pass
-
-
-def srgb8(x):
-    if not x > 0:
-        return 0
-    if x >= 1:
-        return 255
-    e = x * 12.92 if x <= 0.0031308 else 1.055 * x ** (5 / 12) - 0.055
-    v = e * 255
-    if abs(v - math.floor(v) - 0.5) <= 0.01:
-        raise NearBoundary("too close to a rounding boundary: %r" % x)
-    return int(math.floor(v + 0.5))
-
-
-def alpha8(a):
-    v = f32(min(max(a, 0.0), 1.0) * 255)
-    return int(math.floor(v + 0.5))
-
-
-def over_clear(c):
-    """Bytes of a premultiplied linear sample over a transparent black pixel."""
-    return (srgb8(c[0]), srgb8(c[1]), srgb8(c[2]), alpha8(c[3]))
 
 
 def lerp(a, b, t):

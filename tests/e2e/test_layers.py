@@ -8,10 +8,10 @@ values are exactly 0 and 1, unless a case says otherwise. Probes are axis-aligne
 radius 0 and softness 0 on whole pixels: coverage 1 on the pixels they cover, 0 elsewhere.
 """
 import math
-import struct
 import unittest
 
 from e2e import Record, Runner, Stream, main
+from pixel_bytes import alpha8, f32, over_clear, srgb8
 
 R = Runner()
 LARGE, SMALL = ("large",), ("small",)
@@ -21,31 +21,9 @@ GREY = (0.5, 0.5, 0.5, 0.5)
 RED_75 = (0.75, 0.0, 0.0, 0.75)
 
 
-def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def srgb8(x):
-    """The sRGB byte of a float32 linear value."""
-    if not x > 0:
-        return 0
-    if x >= 1:
-        return 255
-    e = x * 12.92 if x <= 0.0031308 else 1.055 * x ** (5 / 12) - 0.055
-    v = e * 255
-    assert abs(v - math.floor(v) - 0.5) > 0.01, "too close to a rounding boundary: %r" % x
-    return int(math.floor(v + 0.5))
-
-
-def alpha8(a):
-    """unit_to_u8: clamp to [0, 1], times 255 in float32, round half up."""
-    v = f32(min(max(a, 0.0), 1.0) * 255)
-    return int(math.floor(v + 0.5))
-
-
 def pixel(r, g, b, a):
     """Framebuffer bytes of a premultiplied linear sample blended over a zero pixel."""
-    return (srgb8(r), srgb8(g), srgb8(b), alpha8(a))
+    return over_clear((r, g, b, a))
 
 
 def image(width, height, fill=(0, 0, 0, 0)):

@@ -7,30 +7,16 @@ inset shadow whose inner shape is sharp gives 1 - the exact pixel area of the in
 is colour 1 times the factors (float32 products), blended over the frame: over transparent black the
 colour byte is the sRGB encoding of the sample (rounded half up; the values are checked to lie clear of
 a rounding boundary) and the alpha byte the alpha times 255."""
-import struct
 import unittest
 
+import pixel_bytes
 from e2e import Runner, Stream, main
+from pixel_bytes import f32, srgb8
 from vstream import Record
 
 R = Runner()
 COLOUR = (0.8, 0.4, 0.1, 0.8)
 INTERIOR, EDGE, INSIDE, OUTSIDE = 0.99863112, 0.49931556, 0.59784317, 0.400787979
-
-
-def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def rounded(t):
-    frac = t - int(t)
-    assert abs(frac - 0.5) > 0.01, "too close to a rounding boundary: %r" % t
-    return int(t + 0.5)
-
-
-def srgb_byte(v):
-    s = 12.92 * v if v <= 0.0031308 else 1.055 * v ** (1 / 2.4) - 0.055
-    return rounded(s * 255)
 
 
 def over_clear(colour, *factors):
@@ -41,7 +27,7 @@ def over_clear(colour, *factors):
         for k in factors:
             v = f32(v * f32(k))
         c.append(v)
-    return tuple(srgb_byte(v) for v in c[:3]) + (rounded(f32(c[3] * 255)),)
+    return pixel_bytes.over_clear(c)
 
 
 def pixels(out):
@@ -94,7 +80,7 @@ class BoxShadows(unittest.TestCase):
         rec = shadow(-18.5, -49.5, colour=(0, 0, 0, 0.5), f20=20, f21=20, f22=60, f23=60)
 
         def over_white(factor):
-            v = srgb_byte(f32(1 - f32(0.5 * f32(factor))))
+            v = srgb8(f32(1 - f32(0.5 * f32(factor))))
             return (v, v, v, 255)
 
         self.assertEqual(render(3, 1, rec, clear=(1, 1, 1, 1)),

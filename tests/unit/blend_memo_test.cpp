@@ -12,41 +12,29 @@
 #include "compose/plane_store.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
+#include "tests/unit/test_random.h"
 
 namespace {
 
-uint64_t state = 0x9E3779B97F4A7C15ull;
-uint32_t next() {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return uint32_t(state >> 16);
-}
-uint32_t below(uint32_t n) { return next() % n; }
-int64_t from(int64_t lo, int64_t hi) { return lo + int64_t(below(uint32_t(hi - lo + 1))); }
-float bits_float(uint32_t u) {
-  float f;
-  memcpy(&f, &u, 4);
-  return f;
-}
+XorShift rnd{0x9E3779B97F4A7C15ull};
 
 // A colour channel from a small set, so that samples repeat; signed zeros, NaN, values outside
 // [0, 1], and now and then any finite positive value below 1.
 float channel() {
   static const float values[] = {0.0f, -0.0f, 0.25f, 0.5f, 1.0f, 0.1f, 0.75f, 1.5f, -0.25f};
-  uint32_t k = below(11);
+  uint32_t k = rnd.below(11);
   if (k == 9) return bits_float(0x7FC00000u);
-  if (k == 10) return bits_float(next() & 0x3F7FFFFFu);
+  if (k == 10) return bits_float(rnd.next() & 0x3F7FFFFFu);
   return values[k];
 }
 
 // An alpha: 1 often (the shortcut), tiny, subnormal, zero of either sign, negative, above 1, NaN.
 float alpha() {
-  switch (below(12)) {
+  switch (rnd.below(12)) {
     case 0: case 1: case 2: return 1.0f;
     case 3: return 1e-30f;
-    case 4: return bits_float(1 + below(0x7FFFFF));
-    case 5: return below(2) ? 0.0f : -0.0f;
+    case 4: return bits_float(1 + rnd.below(0x7FFFFF));
+    case 5: return rnd.below(2) ? 0.0f : -0.0f;
     case 6: return -0.5f;
     case 7: return 1.25f;
     case 8: return bits_float(0x7FC00000u);
@@ -75,21 +63,21 @@ int main() {
   int mismatches = 0, ops = 0, kinds[3] = {0, 0, 0};
   std::vector<uint8_t> reference, work;
   for (int round = 0; round < 16000; round++) {
-    int64_t w = from(1, 48), h = from(1, 5);
+    int64_t w = rnd.from(1, 48), h = rnd.from(1, 5);
     memset(&ls, 0, sizeof ls);
     ls.layer_rect_x1[0] = w;
     ls.layer_rect_y1[0] = h;
-    Kind kind = Kind(below(3));
+    Kind kind = Kind(rnd.below(3));
     kinds[kind]++;
     // The target's rect: the frame, or a plane's rect (any frame pixels) at a random place in the store.
     int64_t x0 = 0, y0 = 0, x1 = w, y1 = h;
     Region region{store(m, layout::framebuffer), size_t(4 * w * h)};
     if (kind != framebuffer) {
-      x0 = from(-20, 20), y0 = from(-5, 5), x1 = x0 + w, y1 = y0 + h;
+      x0 = rnd.from(-20, 20), y0 = rnd.from(-5, 5), x1 = x0 + w, y1 = y0 + h;
       ls.layer_depth = 1;
       ls.layer_target[1] = 1;
       ls.layer_additive[1] = kind == additive_plane ? 1 : 0;
-      ls.layer_plane_base[1] = from(0, 300);
+      ls.layer_plane_base[1] = rnd.from(0, 300);
       ls.layer_rect_x0[1] = x0, ls.layer_rect_y0[1] = y0, ls.layer_rect_x1[1] = x1, ls.layer_rect_y1[1] = y1;
       region = Region{plane_store_base(m) + 16 * ls.layer_plane_base[1], size_t(16 * w * h)};
     }
@@ -97,12 +85,12 @@ int main() {
 
     // Destinations with long uniform stretches and some noise.
     if (kind == framebuffer) {
-      uint8_t fill = uint8_t(next());
-      for (size_t i = 0; i < region.bytes; i++) region.p[i] = below(8) == 0 ? uint8_t(next()) : fill;
+      uint8_t fill = uint8_t(rnd.next());
+      for (size_t i = 0; i < region.bytes; i++) region.p[i] = rnd.below(8) == 0 ? uint8_t(rnd.next()) : fill;
     } else {
       float fill[4] = {channel(), channel(), channel(), channel()};
       for (size_t i = 0; i < region.bytes / 4; i++) {
-        float v = below(8) == 0 ? channel() : fill[i % 4];
+        float v = rnd.below(8) == 0 ? channel() : fill[i % 4];
         memcpy(region.p + 4 * i, &v, 4);
       }
     }
@@ -113,17 +101,17 @@ int main() {
       int64_t x = x0, y = y0;
       for (int step = 0; step < 12; step++) {
         // A new sample, the last one with one channel changed, or the same sample again.
-        uint32_t change = below(3);
+        uint32_t change = rnd.below(3);
         if (change == 0) {
           s = Sample{channel(), channel(), channel(), alpha()};
         } else if (change == 1) {
           float* c[4] = {&s.r, &s.g, &s.b, &s.a};
-          uint32_t i = below(4);
+          uint32_t i = rnd.below(4);
           *c[i] = i == 3 ? alpha() : channel();
         }
-        if (below(3) != 0) x = from(x0, x1 - 1), y = from(y0, y1 - 1);       // else the same place again
-        int64_t n = from(0, x1 - x);
-        uint32_t how = below(3);
+        if (rnd.below(3) != 0) x = rnd.from(x0, x1 - 1), y = rnd.from(y0, y1 - 1);       // else the same place again
+        int64_t n = rnd.from(0, x1 - x);
+        uint32_t how = rnd.below(3);
         if (how == 0) {
           n = 1;
           t.blend(t.element(x, y), s.r, s.g, s.b, s.a);

@@ -354,16 +354,6 @@ void wave_distance() {
   CHECK(same_bits(sine_wave_distance(3.0f, 0.5f, 8.0f, 0.0f), 0.5f));  // a flat wave: the distance to the axis
 }
 
-Mem frame(int64_t w, int64_t h) {
-  Mem m = hosted::fresh_memory();
-  owner<StreamState>(m).family_flag = 1;
-  owner<StreamState>(m).image_width = w;
-  owner<StreamState>(m).image_height = h;
-  owner<LayerStack>(m).layer_rect_x1[0] = w;
-  owner<LayerStack>(m).layer_rect_y1[0] = h;
-  return m;
-}
-
 uint8_t* fb(Mem m) { return m.base + layout::framebuffer; }
 
 // Draws the staged record with both paths over the same framebuffer bytes; they must agree. Leaves
@@ -394,7 +384,7 @@ void border_in_the_frame() {
   // (discs 2 apart for the line).
   const uint32_t grey = 0xFF808080u;
   for (float style : {0.5f, 0.50000006f}) {
-    Mem m = frame(34, 15);
+    Mem m = LayerFixture(34, 15).m;
     fill_frame(m, 34 * 15, grey);
     StagedRecord r = decoration(m, 2, 2, 30, 11);
     r.set(16, 2).set(20, 2).set(21, 1).set(23, style);
@@ -406,7 +396,7 @@ void border_in_the_frame() {
     CHECK_EQ(middle != grey, style != 0.5f);
   }
   // Stroke 0: the ring is 0 everywhere and nothing is drawn.
-  Mem m = frame(34, 15);
+  Mem m = LayerFixture(34, 15).m;
   fill_frame(m, 34 * 15, grey);
   StagedRecord r = decoration(m, 2, 2, 30, 11);
   r.set(16, 0).set(20, 3).set(21, 1).set(4, 4);
@@ -477,7 +467,7 @@ void wave_cut_by_the_pixel_box() {
   // below the axis y = 12, where the line's coverage is 1, but row 22 stays untouched; inside the box
   // the pixels where it crosses are drawn; rows 8 and 15 stay untouched.
   const uint32_t grey = 0xFF808080u;
-  Mem m = frame(64, 30);
+  Mem m = LayerFixture(64, 30).m;
   fill_frame(m, 64 * 30, grey);
   StagedRecord r = decoration(m, 2, 10, 60, 4);
   r.set(16, 2).set(20, 24).set(21, 10).set(23, 3);
@@ -504,7 +494,7 @@ void tiny_dash_draws_nothing() {
   // Dash and gap 1e-38 on a 20 x 12 rect: total / p overflows, the stretch factor is 0 and the
   // pattern's coverage is not a number; it counts as 0, so no pixel changes: not on an opaque frame,
   // and no NaN in a layer's plane.
-  Mem m = frame(24, 16);
+  Mem m = LayerFixture(24, 16).m;
   StagedRecord r = decoration(m, 2, 2, 20, 12);
   r.set(16, 2).set(18, 1).set(20, 1e-38f).set(21, 1e-38f).set(4, 3);
   for (float s : {0.0f, 1.0f, 10.5f, 55.0f}) CHECK(same_bits(dash_coverage(m, s, 56.0f), 0.0f));

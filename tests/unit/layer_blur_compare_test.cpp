@@ -13,58 +13,44 @@
 #include "stream/state/work_budget.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
+#include "tests/unit/test_random.h"
 
 namespace {
 
-uint64_t state = 0x2545F4914F6CDD1Dull;
-uint32_t next() {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return uint32_t(state >> 16);
-}
-uint32_t below(uint32_t n) { return next() % n; }
-float unit() { return float(next() & 0xFFFFFF) / float(0x1000000); }
-float between(float lo, float hi) { return lo + (hi - lo) * unit(); }
-
-float bits_float(uint32_t u) {
-  float f;
-  memcpy(&f, &u, 4);
-  return f;
-}
+XorShift rnd{0x2545F4914F6CDD1Dull};
 
 // Mostly ordinary premultiplied values; sometimes larger than 1 (additive planes), negative, zeros of
 // both signs, subnormal, NaN or infinite.
 float plane_value() {
-  switch (below(40)) {
+  switch (rnd.below(40)) {
     case 0: return -0.0f;
     case 1: return 0.0f;
     case 2: return bits_float(0x7FC00000u);
-    case 3: return bits_float(below(2) ? 0x7F800000u : 0xFF800000u);
-    case 4: return bits_float(next() & 0x007FFFFFu);
-    case 5: case 6: case 7: return between(-1.0f, 0.0f);
-    case 8: case 9: case 10: case 11: return between(1.0f, 4.0f);
-    default: return unit();
+    case 3: return bits_float(rnd.below(2) ? 0x7F800000u : 0xFF800000u);
+    case 4: return bits_float(rnd.next() & 0x007FFFFFu);
+    case 5: case 6: case 7: return rnd.between(-1.0f, 0.0f);
+    case 8: case 9: case 10: case 11: return rnd.between(1.0f, 4.0f);
+    default: return rnd.unit();
   }
 }
 
 // A size: a short list of interesting ones around the block and chunk widths, or any up to `most`.
 int64_t size(int64_t most) {
   static const int64_t sizes[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 63, 64, 65, 67, 129};
-  int64_t s = below(2) ? sizes[below(16)] : int64_t(1 + below(uint32_t(most)));
+  int64_t s = rnd.below(2) ? sizes[rnd.below(16)] : int64_t(1 + rnd.below(uint32_t(most)));
   return s < most ? s : most;
 }
 
 // Below 1/1000, small, just around 3 (where the reduction starts), reduced, around and above 64.
 float sigma() {
-  switch (below(8)) {
-    case 0: return between(0.0f, 0.0012f);
-    case 1: case 2: return between(0.001f, 1.5f);
-    case 3: return between(1.5f, 3.0f);
-    case 4: return between(2.9f, 3.4f);
-    case 5: return between(3.0f, 16.0f);
-    case 6: return between(16.0f, 64.0f);
-    default: return between(60.0f, 80.0f);
+  switch (rnd.below(8)) {
+    case 0: return rnd.between(0.0f, 0.0012f);
+    case 1: case 2: return rnd.between(0.001f, 1.5f);
+    case 3: return rnd.between(1.5f, 3.0f);
+    case 4: return rnd.between(2.9f, 3.4f);
+    case 5: return rnd.between(3.0f, 16.0f);
+    case 6: return rnd.between(16.0f, 64.0f);
+    default: return rnd.between(60.0f, 80.0f);
   }
 }
 
@@ -103,8 +89,8 @@ struct Comparison {
 // A budget counter: usually far from the cap, sometimes so close to it that a charge of the run (whose
 // total charge is `charge`) is refused part way.
 int64_t budget_start(int64_t charge) {
-  if (charge <= 0 || below(4) != 0) return int64_t(below(1000));
-  return profile::work_budget_cap - int64_t(below(uint32_t(charge)));
+  if (charge <= 0 || rnd.below(4) != 0) return int64_t(rnd.below(1000));
+  return profile::work_budget_cap - int64_t(rnd.below(uint32_t(charge)));
 }
 
 void fill(const Store& s, int64_t first, int64_t pixels) {
@@ -119,8 +105,8 @@ int whole_blurs(const Store& s, int rounds) {
   int mismatches = 0, reduced = 0;
   for (int round = 0; round < rounds; round++) {
     int64_t w = size(160), h = size(48);
-    int64_t base = below(3) ? int64_t(below(50)) : 0;
-    int64_t clamp = below(2);
+    int64_t base = rnd.below(3) ? int64_t(rnd.below(50)) : 0;
+    int64_t clamp = rnd.below(2);
     float sg = sigma();
     fill(s, base, w * h);
     Comparison c(s, base, 2 * w * h);
@@ -151,16 +137,18 @@ int passes(const Store& s, int rounds) {
   for (int round = 0; round < rounds; round++) {
     // Sigmas up to 12 (the corrected sigmas of the reduced path stay near 8), now and then up to 64
     // (97 taps) on a smaller image.
-    float sg = below(2) ? between(0.001f, 3.0f) : below(6) ? between(3.0f, 12.0f) : between(12.0f, 64.0f);
+    float sg = rnd.below(2)   ? rnd.between(0.001f, 3.0f)
+               : rnd.below(6) ? rnd.between(3.0f, 12.0f)
+                              : rnd.between(12.0f, 64.0f);
     int64_t w = size(sg > 12.0f ? 40 : 150), h = size(sg > 12.0f ? 20 : 50);
-    int64_t vertical = below(2), clamp = below(2);
-    float scale = below(3) ? 1.0f : between(1.0f, 8.0f);
-    int64_t src = below(8), dst = src + w * h + below(8);
+    int64_t vertical = rnd.below(2), clamp = rnd.below(2);
+    float scale = rnd.below(3) ? 1.0f : rnd.between(1.0f, 8.0f);
+    int64_t src = rnd.below(8), dst = src + w * h + rnd.below(8);
     fill(s, src, dst + w * h - src);
     Comparison c(s, src, dst + w * h - src);
     int64_t charge = w * h * (1 + 4 * 96);
     bool same = c.same(
-        budget_start(below(8) == 0 ? charge : 0),
+        budget_start(rnd.below(8) == 0 ? charge : 0),
         [&] { return blur_pass_1d_blocked(s.m, 16 * src, 16 * dst, w, h, vertical, clamp, sg, scale); },
         [&] { return blur_pass_1d(s.m, 16 * src, 16 * dst, w, h, vertical, clamp, sg, scale); });
     if (!same) {
@@ -178,21 +166,21 @@ int resampling(const Store& s, int rounds) {
   int mismatches = 0;
   for (int round = 0; round < rounds; round++) {
     int64_t w = size(200), h = size(60);
-    float kx = between(1.0f, 8.0f), ky = between(1.0f, 8.0f);
+    float kx = rnd.between(1.0f, 8.0f), ky = rnd.between(1.0f, 8.0f);
     int64_t rw = int64_t(float(w) / kx + 0.999f), rh = int64_t(float(h) / ky + 0.999f);
     if (rw < 1) rw = 1;
     if (rh < 1) rh = 1;
     float fx = float(w) / float(rw), fy = float(h) / float(rh);
-    int64_t clamp = below(2);
+    int64_t clamp = rnd.below(2);
     int64_t big = w * h, small = rw * rh;
     fill(s, 0, big + small);
     Comparison c(s, 0, big + small);
     bool same = c.same(
-        budget_start(below(3) == 0 ? big + small : 0),
+        budget_start(rnd.below(3) == 0 ? big + small : 0),
         [&] { return downsample_area_average_direct(s.m, 0, 16 * big, w, h, rw, rh, clamp, fx, fy); },
         [&] { return downsample_area_average(s.m, 0, 16 * big, w, h, rw, rh, clamp, fx, fy); });
     same = same && c.same(
-        budget_start(below(6) == 0 ? 4 * big : 0),
+        budget_start(rnd.below(6) == 0 ? 4 * big : 0),
         [&] { return upsample_bilinear_direct(s.m, 16 * big, 0, w, h, rw, rh, 1.0f / fx, 1.0f / fy); },
         [&] { return upsample_bilinear(s.m, 16 * big, 0, w, h, rw, rh, 1.0f / fx, 1.0f / fy); });
     if (!same) {

@@ -8,17 +8,13 @@
 #include "compose/clip.h"
 #include "stream/validate_record.h"
 #include "tests/unit/record_fixture.h"
+#include "tests/unit/test_random.h"
 
 struct ShapeRandom {
-  uint64_t state;
-  explicit ShapeRandom(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  XorShift sequence;
+  explicit ShapeRandom(uint64_t seed) : sequence{seed * 0x9E3779B97F4A7C15ull + 1} {}
 
-  uint32_t u32() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return uint32_t(state >> 11);
-  }
+  uint32_t u32() { return uint32_t(sequence.step() >> 11); }
   uint32_t below(uint32_t n) { return n ? u32() % n : 0; }
   // Uniform in [0, 1], with the ends themselves now and then.
   float unit() {

@@ -9,21 +9,10 @@
 #include "stream/state/work_budget.h"
 #include "tests/hosted/hosted.h"
 #include "tests/unit/check.h"
+#include "tests/unit/layer_fixture.h"
 #include "tests/unit/record_fixture.h"
 
 namespace {
-
-constexpr int64_t cap = 134217728;
-
-Mem frame(int64_t w, int64_t h) {
-  Mem m = hosted::fresh_memory();
-  owner<StreamState>(m).family_flag = 1;
-  owner<StreamState>(m).image_width = w;
-  owner<StreamState>(m).image_height = h;
-  owner<LayerStack>(m).layer_rect_x1[0] = w;
-  owner<LayerStack>(m).layer_rect_y1[0] = h;
-  return m;
-}
 
 // An opaque red kind-0 rect at (x, y, w, h) with no border.
 StagedRecord& red_rect(StagedRecord& r, float x, float y, float w, float h) {
@@ -40,7 +29,7 @@ const uint8_t* px(Mem m, int64_t w, int64_t x, int64_t y) {
 void charge_of_a_record_partly_outside() {
   // A 10 x 10 rect at (-5, -3) in a 20 x 20 frame: the padded box is [-6, 6) x [-4, 8), clamped to the
   // frame: columns 0..5, rows 0..7, 48 pixels, whatever their coverage.
-  Mem m = frame(20, 20);
+  Mem m = LayerFixture(20, 20).m;
   StagedRecord r(m);
   red_rect(r, -5, -3, 10, 10);
   CHECK_EQ(decode_record_clip(m), 0);
@@ -52,25 +41,25 @@ void charge_of_a_record_partly_outside() {
   CHECK_EQ(px(m, 20, 6, 0)[3], 0);
 
   // The budget: a record that just fits the cap draws, one unit more refuses it before any pixel.
-  Mem a = frame(20, 20);
-  owner<WorkBudget>(a).work_budget_used = cap - 48;
+  Mem a = LayerFixture(20, 20).m;
+  owner<WorkBudget>(a).work_budget_used = budget_cap - 48;
   StagedRecord ra(a);
   red_rect(ra, -5, -3, 10, 10);
   CHECK_EQ(decode_record_clip(a), 0);
   CHECK_EQ(draw_shape_record(a, 0), 0);
-  CHECK_EQ(used(a), cap);
-  Mem b = frame(20, 20);
-  owner<WorkBudget>(b).work_budget_used = cap - 47;
+  CHECK_EQ(used(a), budget_cap);
+  Mem b = LayerFixture(20, 20).m;
+  owner<WorkBudget>(b).work_budget_used = budget_cap - 47;
   StagedRecord rb(b);
   red_rect(rb, -5, -3, 10, 10);
   CHECK_EQ(decode_record_clip(b), 0);
   CHECK_EQ(draw_shape_record(b, 0), 1);
-  CHECK_EQ(used(b), cap - 47);
+  CHECK_EQ(used(b), budget_cap - 47);
   CHECK_EQ(px(b, 20, 0, 0)[3], 0);
 }
 
 void nothing_visited_nothing_charged() {
-  Mem m = frame(20, 20);
+  Mem m = LayerFixture(20, 20).m;
   StagedRecord r(m);
   red_rect(r, 30, 30, 5, 5);  // wholly outside
   CHECK_EQ(decode_record_clip(m), 0);
@@ -92,7 +81,7 @@ void nothing_visited_nothing_charged() {
 
 void clip_box_of_kind_0() {
   // Rect 100 x 100 at (10, 10), fields 20..23 = (20, 30, -50, 60): columns 30..59 of rows 40..69.
-  Mem m = frame(128, 128);
+  Mem m = LayerFixture(128, 128).m;
   StagedRecord r(m);
   red_rect(r, 10, 10, 100, 100).set(20, 20).set(21, 30).set(22, -50).set(23, 60);
   CHECK_EQ(decode_record_clip(m), 0);
@@ -104,7 +93,7 @@ void clip_box_of_kind_0() {
   CHECK_EQ(px(m, 128, 60, 40)[3], 0);
   CHECK_EQ(px(m, 128, 30, 70)[3], 0);
   // With field 22 positive the whole padded box [9, 111) is visited (clamped to the 128-pixel frame).
-  Mem w = frame(128, 128);
+  Mem w = LayerFixture(128, 128).m;
   StagedRecord rw(w);
   red_rect(rw, 10, 10, 100, 100).set(20, 1).set(21, 1).set(22, 1).set(23, 1);
   CHECK_EQ(decode_record_clip(w), 0);
@@ -114,7 +103,7 @@ void clip_box_of_kind_0() {
 
 void clip_coverage_zero_pixels_are_skipped() {
   // A clip covering only column 3: other pixels are charged but untouched.
-  Mem m = frame(8, 1);
+  Mem m = LayerFixture(8, 1).m;
   memset(m.base + layout::framebuffer, 7, 32);
   StagedRecord r(m);
   red_rect(r, 0, 0, 8, 1).clip_rect(3, 0, 4, 1);
