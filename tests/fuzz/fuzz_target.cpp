@@ -169,15 +169,16 @@ void enter_group() {
   fuzz_memory::limit_resample_taps(g.tap_columns, g.tap_rows, g.tap_level_rows);
 }
 
-// Whether a layer plane of the stream may be wider than the frame: a blurred or transformed layer
-// (a whole-frame replay takes its rect from the bounds table, grown by the blur and in the layer's own
-// space). Elsewhere every visited range lies within a frame row.
+// Whether a layer plane of the stream may be wider than the frame: in a whole-frame replay a layer
+// takes its rect from the bounds table, which grows a blurred layer by its pad, gives an own-rect
+// layer its own rect (up to 4096 x 4096) and a transformed layer a rect in its own space. Planes of
+// plain layers, and every plane of a banded replay, lie within the frame.
 bool wide_planes(const fuzz_stream::Layout& l) {
   for (const fuzz_stream::RecordAt& r : l.records) {
     if (fuzz_stream::record_kind(input, r.at) != 8) continue;
     float blur = fuzz_stream::record_field(input, r.at, 18), mode = fuzz_stream::record_field(input, r.at, 19);
     float rotation = fuzz_stream::record_field(input, r.at, 13);
-    if (!(blur == 0.0f) || !(mode == 0.0f || mode == 1.0f) || (mode == 0.0f && !(rotation == 0.0f))) return true;
+    if (!(blur == 0.0f) || !(mode == 0.0f) || !(rotation == 0.0f)) return true;
   }
   return false;
 }
