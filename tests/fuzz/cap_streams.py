@@ -141,12 +141,12 @@ def projective_children(n, side=700):
     return s
 
 
-def backdrops(side, radius, matrix, n=1):
-    """n backdrop filters over a side x side frame with a shape drawn first."""
-    s = Stream("VSS5", 4096, side)
-    s.add(shape(4096))
+def backdrops(width, height, radius, matrix, n=1):
+    """n backdrop filters over a width x height frame with a shape drawn first."""
+    s = Stream("VSS5", width, height)
+    s.add(shape(max(width, height)))
     for _ in range(n):
-        rec = Record(kind="backdrop_filter", rect=(0, 0, 4096, side), radii=(9, 9, 9, 9), color1=(0, 0, 0, 1),
+        rec = Record(kind="backdrop_filter", rect=(0, 0, width, height), radii=(9, 9, 9, 9), color1=(0, 0, 0, 1),
                      fields={16: radius, 19: 1.0}, color_matrix=SEPIA if matrix else None)
         s.add(rec)
     return s
@@ -161,10 +161,13 @@ def streams():
     for sigma, side, n in ((0.5, 718, 19), (1.0, 718, 12), (2.9, 706, 5), (16.0, 910, 13), (64.0, 632, 15)):
         out["blur-%g-x%d" % (sigma, n)] = blurred_layers(sigma, n, side)
     out["projective-children"] = projective_children(90)
-    for side in (1000, 1500, 2000):
+    # Backdrop filters over the whole frame: one over a wide region, and as many as the budget allows
+    # over smaller frames (every pixel through the colour matrix or not).
+    for width, height, radius, n in ((4096, 2000, 30.0, 1), (1024, 1024, 30.0, 15), (256, 256, 5.0, 251),
+                                     (64, 64, 0.0, 3846)):
         for matrix in (False, True):
-            out["backdrop-%d%s" % (side, "-matrix" if matrix else "")] = backdrops(side, 30.0, matrix)
-    out["backdrop-small-radius-matrix"] = backdrops(1500, 1.0, True)
+            out["backdrop-%dx%d-x%d%s" % (width, height, n, "-matrix" if matrix else "")] = \
+                backdrops(width, height, radius, matrix, n)
     return out
 
 
