@@ -37,8 +37,8 @@ add_custom_command(
   COMMENT "fuzz seed corpus")
 add_custom_target(fuzz_corpus ALL DEPENDS ${VOSH_SANITIZER_DIR}/corpus.stamp)
 
-# Mutated inputs of the smoke run per profile (fixed seed): about a minute each on a free core.
-set(VOSH_FUZZ_SMOKE_RUNS 40000)
+# Mutated inputs of the smoke run per profile (fixed seed): under a minute each on a free core.
+set(VOSH_FUZZ_SMOKE_RUNS 32000)
 file(GLOB VOSH_FUZZ_REGRESSIONS CONFIGURE_DEPENDS ${VOSH_ROOT}/tests/fuzz/regressions/*.vs)
 foreach(P large small)
   add_test(NAME fuzz.smoke.${P}

@@ -5,6 +5,7 @@
 // the turned destination can get coverage; inside it the column and the row parts of the turn are
 // formed once. A pixel whose mask coverage is 0 is skipped: its sample's alpha would be 0, which the
 // blend ignores.
+#include "shapes/mask_image_columns.h"
 #include "shapes/mask_image_pixel.h"
 #include "shapes/pixel_runs.h"
 #include "shapes/shape_rows.h"
@@ -15,19 +16,7 @@
 
 namespace {
 
-constexpr int64_t max_columns = profile::max_image_side;
-
-// The column terms of the record being drawn, by column of the visited range, and the coverage of
-// each atlas byte under the record's exponent.
-struct MaskImageColumns {
-  static constexpr uint64_t slot = layout::mask_image_columns;
-  static constexpr uint64_t slot_bytes = layout::mask_image_columns_bytes;
-
-  int64_t texel[max_columns];  // the atlas column of the column's (first) texel
-  F32 weight[max_columns];     // bilinear: fx, the weight of the second texel; rotated: cos * dx
-  F32 rest[max_columns];       // bilinear: 1 - fx; rotated: sin * dx
-  F32 byte_coverage[256];      // nearest: pow_nonneg(byte / 255, field 19), or -1 until needed
-};
+constexpr int64_t max_columns = MaskImageColumns::max_columns;
 
 // The mask atlas as the row loops read it.
 struct Atlas {
@@ -277,8 +266,11 @@ void draw_turned(Mem m, const PixelRange& r, const RecordFields& f, const Atlas&
 
 }  // namespace
 
-void draw_mask_image_rows(Mem m, const PixelRange& r, const RecordFields& f) {
-  if (r.ix1 - r.ix0 > max_columns) trap();  // the column terms fit their store
+namespace {
+
+// At most max_columns columns of the range, so that the column terms fit their store.
+void draw_mask_image_strip(Mem m, const PixelRange& r, const RecordFields& f) {
+  if (r.ix1 - r.ix0 > max_columns) trap();
   Atlas a = atlas_of(m);
   bool unit = f.f[19] == 1.0f;  // pow_nonneg(c, 1) is c
   if (f.f[16] != 0.0f) {
@@ -292,5 +284,19 @@ void draw_mask_image_rows(Mem m, const PixelRange& r, const RecordFields& f) {
     draw_bilinear<true>(m, r, f, a);
   } else {
     draw_bilinear<false>(m, r, f, a);
+  }
+}
+
+}  // namespace
+
+// A layer's plane can be wider than a frame row (a transformed layer of a whole-frame replay takes its
+// rect from the bounds table), so the range is drawn in strips of at most max_columns columns; every
+// pixel is blended once whatever the order, so the strips give the bytes of one pass.
+void draw_mask_image_rows(Mem m, const PixelRange& r, const RecordFields& f) {
+  for (int64_t x0 = r.ix0; x0 < r.ix1; x0 += max_columns) {
+    PixelRange strip = r;
+    strip.ix0 = x0;
+    strip.ix1 = r.ix1 - x0 > max_columns ? x0 + max_columns : r.ix1;
+    draw_mask_image_strip(m, strip, f);
   }
 }

@@ -306,30 +306,36 @@ int64_t draw_textured_rect_rows(Mem m, const PixelRange& r, const RecordFields& 
   t.color_table = (t.flags & tf::linear) ? UnitByteTable : SrgbDecodeTable;
 
   // The columns' terms, once per record, on the task stack (16 bytes a column: 64 KiB for the widest
-  // frame; the visited columns lie inside the current layer rect, which lies inside the frame).
+  // frame). A layer's plane can be wider than a frame row (a transformed layer of a whole-frame replay
+  // takes its rect from the bounds table): such a range is shaded row by row in strips of at most a
+  // frame row, the terms of each strip formed again for every row, which keeps the pixels in the
+  // plain path's order (a record that fails stops at the same pixel).
   TexColumn columns[profile::max_image_side];
-  I64 count = I64(r.ix1) - r.ix0;
-  check_byte_range(0, count, profile::max_image_side);
   t.columns = columns;
-  t.ix0 = r.ix0;
-  t.any_bad_column = false;
-  t.texel_centres = true;
-  for (int64_t i = r.ix0; i < r.ix1; i++) {
-    F32 u = texel_coordinate(f, column_centre(i), 0, t.mode) - t.half;
-    TexColumn& c = columns[i - r.ix0];
-    if (coordinate_fails(u)) {
-      c = TexColumn{-1, -1, 0.0f, 0.0f};
-      t.any_bad_column = true;
-      continue;
+  auto load_columns = [&](int64_t i0, int64_t i1) {
+    check_byte_range(0, I64(i1) - i0, profile::max_image_side);
+    t.ix0 = i0;
+    t.any_bad_column = false;
+    t.texel_centres = true;
+    for (int64_t i = i0; i < i1; i++) {
+      F32 u = texel_coordinate(f, column_centre(i), 0, t.mode) - t.half;
+      TexColumn& c = columns[i - i0];
+      if (coordinate_fails(u)) {
+        c = TexColumn{-1, -1, 0.0f, 0.0f};
+        t.any_bad_column = true;
+        continue;
+      }
+      I64 iu = i64_from_f32(floor_f32(u));
+      F32 fx = u - f32_from_i64(iu);
+      c.c0 = int32_t((base + wrap_texel_index(iu.v, sw, t.mode)).v);
+      c.c1 = int32_t((base + wrap_texel_index((iu + 1).v, sw, t.mode)).v);
+      c.fx = fx;
+      c.ifx = 1.0f - fx;
+      if (!(fx == 0.0f)) t.texel_centres = false;
     }
-    I64 iu = i64_from_f32(floor_f32(u));
-    F32 fx = u - f32_from_i64(iu);
-    c.c0 = int32_t((base + wrap_texel_index(iu.v, sw, t.mode)).v);
-    c.c1 = int32_t((base + wrap_texel_index((iu + 1).v, sw, t.mode)).v);
-    c.fx = fx;
-    c.ifx = 1.0f - fx;
-    if (!(fx == 0.0f)) t.texel_centres = false;
-  }
+  };
+  const bool strips = r.ix1 - r.ix0 > profile::max_image_side;
+  if (!strips) load_columns(r.ix0, r.ix1);
 
   int64_t split = first_where(r.ix0, r.ix1, RightOf{t.cx0, 0.0f});
   bool search = r.ix1 - r.ix0 >= interior_search_min_width;
@@ -362,9 +368,13 @@ int64_t draw_textured_rect_rows(Mem m, const PixelRange& r, const RecordFields& 
         bool right = !(pick_corner_radius(1.0f, y, f[4], f[5], f[6], f[7]) < 0.0f);
         interior = run_around(r.ix0, r.ix1, split, last, left, right, InteriorTest{&t, y, false});
       }
-      int64_t status = plain ? t.shade_row<true>(target, clip, j, cy, row, interior, r.ix0, r.ix1)
-                             : t.shade_row<false>(target, clip, j, cy, row, interior, r.ix0, r.ix1);
-      if (status) return 1;
+      for (int64_t a = r.ix0; a < r.ix1; a += profile::max_image_side) {
+        int64_t b = strips ? min_i64(I64(a) + profile::max_image_side, I64(r.ix1)).v : r.ix1;
+        if (strips) load_columns(a, b);
+        int64_t status = plain ? t.shade_row<true>(target, clip, j, cy, row, interior, a, b)
+                               : t.shade_row<false>(target, clip, j, cy, row, interior, a, b);
+        if (status) return 1;
+      }
     }
     return 0;
   });

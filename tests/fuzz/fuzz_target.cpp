@@ -1,21 +1,28 @@
 // Fuzz target: one input is one whole stream on standard input of task_main, run over the
-// sanitizer build of the task sources with services over memory buffers. The trap ends the input,
-// not the fuzzer. Any other ending, or a run that breaks one of the promises below, aborts:
-//   - task_main returns 0 or 64, or the run ends in the trap (status 2);
-//   - status 0 writes 4 * width * height bytes once, after all input was read; 64 and 2 write nothing;
+// sanitizer build of the task sources with services over memory buffers. The trap ends the input
+// (through a jump back here). A run that breaks one of the promises below aborts:
+//   - task_main returns 0 or 64. The services never fail, so a trap means that a run-time check of
+//     the task failed on the stream (VOSH_FUZZ_ALLOW_TRAP=1 counts it as an outcome instead);
+//   - status 0 writes 4 * width * height bytes once, after all input was read, and only for a stream
+//     whose blocks, declared records and payloads fill the input exactly; 64 and 2 write nothing;
 //   - the task reads only standard input and writes only standard output;
 //   - no byte outside a store, or beyond the part of a bulk store that the stream declares, is
-//     touched (AddressSanitizer poison);
+//     touched (AddressSanitizer poison); the backdrop pyramid and its resample taps are limited, per
+//     group of records the task runs, to what the group's backdrop filters set up;
 //   - the run-wide work budget stays within its cap;
 //   - the run's time stays within a generous rate per charged work unit and input byte (work that
 //     escapes the budget), on top of libFuzzer's -timeout for a run that does not end.
 #include <sanitizer/asan_interface.h>
+#include <math.h>
 #include <setjmp.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "runtime/io_checks.h"
 #include "runtime/services.h"
@@ -23,6 +30,7 @@
 #include "support/mem.h"
 #include "support/profile.h"
 #include "tests/fuzz/fuzz_memory.h"
+#include "tests/fuzz/stream_layout.h"
 
 extern "C" int64_t task_main(Mem m);
 
@@ -33,6 +41,7 @@ constexpr size_t read_chunk_bytes = 32771;
 
 const uint8_t* input = nullptr;
 size_t input_size = 0;
+fuzz_stream::Layout input_layout;
 size_t input_position = 0;
 int64_t writes = 0;
 int64_t written_bytes = 0;
@@ -53,88 +62,154 @@ int64_t slowest_work = 0;
 int64_t most_work = 0;
 int64_t runs = 0, trapped_runs = 0, rejected_runs = 0, rendered_runs = 0;
 
+// VOSH_FUZZ_KEEP_DIR: where the slowest input and the input with the most work of this process are
+// kept (slowest-<pid>.vs, most-work-<pid>.vs), for timing them on the native programs.
+const char* keep_dir = nullptr;
+bool allow_trap = false;
+
+void keep_input(const char* what) {
+  if (!keep_dir) return;
+  char path[4096], part[4200];
+  snprintf(path, sizeof path, "%s/%s-%d.vs", keep_dir, what, int(getpid()));
+  snprintf(part, sizeof part, "%s.part", path);
+  FILE* f = fopen(part, "wb");
+  if (!f) return;
+  bool ok = fwrite(input, 1, input_size, f) == input_size;
+  if (fclose(f) == 0 && ok) rename(part, path);
+}
+
 [[noreturn]] void fail(const char* what, long long a = 0, long long b = 0) {
   fprintf(stderr, "vosh fuzz: %s (%lld, %lld)\n", what, a, b);
   abort();
 }
 
-uint32_t word(size_t k) {
-  uint32_t w;
-  memcpy(&w, input + 4 * k, 4);
-  return w;
-}
-
-// True when the stream starts with one of the eleven magics.
-bool has_magic() {
-  static const char magics[11][5] = {"VSS1", "VSS2", "VSS3", "VSS4", "VSS5", "VSS6",
-                                     "VSI1", "VSI2", "VSI3", "VSI4", "VSI5"};
-  if (input_size < 4) return false;
-  for (const char* m : magics)
-    if (memcmp(input, m, 4) == 0) return true;
-  return false;
-}
-
-// The image size the header declares: the words after a magic, else the first two.
-bool declared_size(int64_t* width, int64_t* height) {
-  if (input_size < 12) return false;
-  bool magic = has_magic();
-  *width = word(magic ? 1 : 0);
-  *height = word(magic ? 2 : 1);
-  return true;
-}
-
-uint32_t word_at(size_t offset) {
-  uint32_t w = 0;
-  if (offset + 4 <= input_size) memcpy(&w, input + offset, 4);
-  return w;
-}
+// The record groups of the stream in the order the task runs them: a record outside layers, or a
+// top-level layer with every record up to its end. The task reads the first record of a group only
+// when the group before it has run to its end, so the limits of a group are set when that read
+// begins.
+struct Group {
+  size_t first_at;         // input offset of the group's first record
+  uint64_t pyramid_bytes;  // the pyramid buffer its backdrop filters use
+  uint64_t tap_columns;    // resample-tap x entries, final y entries (frame rows), pass y entries (level rows)
+  uint64_t tap_rows;
+  uint64_t tap_level_rows;
+};
+std::vector<Group> groups;
+size_t next_group = 0;
 
 bool within(uint64_t v, int64_t lo, int64_t hi) { return int64_t(v) >= lo && int64_t(v) <= hi; }
 
+// The blur radius depth d stands for (1.58 ... 156.2), as the backdrop set-up defines it.
+float backdrop_sigma(int d) {
+  static const float sigma[] = {158.0f / 100.0f, 453.0f / 100.0f, 962.0f / 100.0f, 1951.0f / 100.0f,
+                                3915.0f / 100.0f, 7836.0f / 100.0f, 15620.0f / 100.0f};
+  return sigma[d < 6 ? d : 6];
+}
+
+// The level-0 size of the pyramid a backdrop-filter record at `at` builds in a width x height frame,
+// written into n0; false when it builds none (an invalid field, an empty source region, a size out of
+// range). Each step is the set-up's float32 operation.
+bool backdrop_level0_size(const uint8_t* data, size_t at, int64_t width, int64_t height, int64_t n0[2]) {
+  using fuzz_stream::record_field;
+  for (int k : {0, 1, 2, 3, 16}) {
+    float v = record_field(data, at, k);
+    if (!(v >= -1000000.0f && v <= 1000000.0f)) return false;  // the record is rejected
+  }
+  float r = record_field(data, at, 16);
+  int n = 1;
+  while (n < 6 && r > backdrop_sigma(n)) n++;
+  float hi = backdrop_sigma(n);
+  float margin = ((r < hi ? r : hi) * 3.0f) + 2.0f;
+  float step = float(2 << n);
+  for (int a = 0; a < 2; a++) {
+    float pos = record_field(data, at, a), extent = record_field(data, at, a + 2);
+    float start = pos - margin;
+    start = 0.0f > start ? 0.0f : start;
+    float end = (pos + extent) + margin;
+    float frame = float(a == 0 ? width : height);
+    end = frame < end ? frame : end;
+    if (end <= start) return false;
+    float origin = floorf(start / step) * step;
+    int64_t size = -int64_t(floorf((origin - end) / 128.0f)) * 64;
+    if (size < 64 || size > profile::max_pyramid_side) return false;
+    n0[a] = size;
+  }
+  return true;
+}
+
+// Splits the records into groups and finds what each group's backdrop filters may use.
+void find_groups(const fuzz_stream::Layout& l, int64_t width, int64_t height) {
+  groups.clear();
+  next_group = 0;
+  int depth = 0;
+  for (const fuzz_stream::RecordAt& r : l.records) {
+    int kind = fuzz_stream::record_kind(input, r.at);
+    if (depth == 0) groups.push_back(Group{r.at, 0, 0, 0, 0});
+    if (kind == 8) depth++;
+    if (kind == 9 && depth > 0) depth--;
+    int64_t n0[2];
+    if (kind != 13 || !backdrop_level0_size(input, r.at, width, height, n0)) continue;
+    Group& g = groups.back();
+    uint64_t area = uint64_t(n0[0] * n0[1]);
+    uint64_t bytes = 8 * (2 * area + area / 4);  // the three slots: A0, A0 / 4 and A0 texels
+    if (bytes > g.pyramid_bytes) g.pyramid_bytes = bytes;
+    uint64_t columns = uint64_t(5 * n0[0]) > uint64_t(width) ? uint64_t(5 * n0[0]) : uint64_t(width);
+    if (columns > g.tap_columns) g.tap_columns = columns;
+    g.tap_rows = uint64_t(height);
+    if (uint64_t(n0[1]) > g.tap_level_rows) g.tap_level_rows = uint64_t(n0[1]);
+  }
+}
+
+// Sets the limits of the group whose first record the task is about to read.
+void enter_group() {
+  while (next_group < groups.size() && groups[next_group].first_at < input_position) next_group++;
+  if (next_group == groups.size() || groups[next_group].first_at != input_position) return;
+  const Group& g = groups[next_group++];
+  fuzz_memory::limit_store(fuzz_memory::pyramid_buffer, g.pyramid_bytes);
+  fuzz_memory::limit_resample_taps(g.tap_columns, g.tap_rows, g.tap_level_rows);
+}
+
+// Whether a layer plane of the stream may be wider than the frame: in a whole-frame replay a layer
+// takes its rect from the bounds table, which grows a blurred layer by its pad, gives an own-rect
+// layer its own rect (up to 4096 x 4096) and a transformed layer a rect in its own space. Planes of
+// plain layers, and every plane of a banded replay, lie within the frame.
+bool wide_planes(const fuzz_stream::Layout& l) {
+  for (const fuzz_stream::RecordAt& r : l.records) {
+    if (fuzz_stream::record_kind(input, r.at) != 8) continue;
+    float blur = fuzz_stream::record_field(input, r.at, 18), mode = fuzz_stream::record_field(input, r.at, 19);
+    float rotation = fuzz_stream::record_field(input, r.at, 13);
+    if (!(blur == 0.0f) || !(mode == 0.0f) || !(rotation == 0.0f)) return true;
+  }
+  return false;
+}
+
 // Limits the bulk stores to what the stream declares, read from the input independently of the
 // task: the frame, the mask atlas, the textures, and the record count for the replay buffer, the
-// payload store and the layer bounds table. Sizes outside the profile's limits allow nothing (the
+// payload store and the layer bounds table; the pyramid buffer and the resample taps to nothing
+// until a group with backdrop filters runs. Sizes outside the profile's limits allow nothing (the
 // stream is rejected before such a store is used).
 void limit_stores_to_stream() {
   using namespace fuzz_memory;
-  int64_t width = 0, height = 0;
-  uint64_t count = 0, atlas = 0, texels = 0;
-  if (declared_size(&width, &height)) {
-    const char* tag = reinterpret_cast<const char*>(input);
-    if (!has_magic()) {
-      count = word(2);
-    } else {
-      count = word_at(12);
-      uint64_t aw = word_at(16), ah = word_at(20);
-      if (within(aw, 1, profile::max_atlas_side) && within(ah, 1, profile::max_atlas_side)) atlas = aw * ah;
-      int digit = tag[3] - '0';
-      bool s_family = tag[2] == 'S';
-      bool texture_block = s_family ? digit >= 4 : digit >= 3;
-      bool array = s_family ? digit == 6 : digit == 5;
-      size_t at = 40 + size_t(atlas);
-      if (texture_block && !array) {
-        uint64_t tw = word_at(at), th = word_at(at + 4);
-        if (within(tw, 1, profile::max_texture_side) && within(th, 1, profile::max_texture_side)) texels = 4 * tw * th;
-      } else if (texture_block) {
-        uint64_t n = word_at(at);
-        at += 4;
-        for (uint64_t i = 0; i < n && i < uint64_t(profile::max_array_textures); i++) {
-          uint64_t tw = word_at(at), th = word_at(at + 4);
-          if (!within(tw, 1, profile::max_texture_side) || !within(th, 1, profile::max_texture_side)) break;
-          texels += 4 * tw * th;
-          at += 8 + size_t(4 * tw * th);
-        }
-      }
-    }
-  }
-  bool frame_ok = within(uint64_t(width), 1, profile::max_image_side) && within(uint64_t(height), 1, profile::max_image_side);
-  limit_store(framebuffer, frame_ok ? uint64_t(4 * width * height) : 0);
+  input_layout = fuzz_stream::parse(input, input_size);
+  const fuzz_stream::Layout& l = input_layout;
+  uint64_t count = l.count, atlas = 0, texels = 0;
+  if (l.header && l.revision.magic && within(l.atlas_width, 1, profile::max_atlas_side) &&
+      within(l.atlas_height, 1, profile::max_atlas_side))
+    atlas = uint64_t(l.atlas_width) * l.atlas_height;
+  for (const fuzz_stream::Texture& t : l.textures) texels += 4 * uint64_t(t.width) * t.height;
+  bool frame_ok = l.header && within(l.width, 1, profile::max_image_side) && within(l.height, 1, profile::max_image_side);
+  int64_t width = frame_ok ? l.width : 0, height = frame_ok ? l.height : 0;
+  limit_store(framebuffer, uint64_t(4 * width * height));
   limit_store(mask_atlas, atlas);
   limit_store(texture_store, texels);
   if (count > uint64_t(profile::max_records)) count = 0;
   limit_store(replay_buffer, 128 * count);
   limit_store(payload_store, 80 * count);
   limit_store(layer_bounds_table, 16 * count);
+  limit_store(pyramid_buffer, 0);
+  limit_resample_taps(0, 0, 0);
+  limit_mask_image_columns(wide_planes(l) ? uint64_t(profile::max_image_side) : uint64_t(width));
+  find_groups(l, width, height);
 }
 
 double now_seconds() {
@@ -158,6 +233,7 @@ extern "C" int64_t rt_read(int64_t fd, uint8_t* buffer, int64_t capacity, int64_
   int64_t bad = io_checks::check_range(uint64_t(buffer), capacity, offset, count);
   if (bad) return bad;
   if (fd != 0) fail("read from a descriptor other than standard input", fd);
+  enter_group();
   size_t n = input_size - input_position;
   if (size_t(count) < n) n = size_t(count);
   if (n > read_chunk_bytes) n = read_chunk_bytes;
@@ -185,6 +261,8 @@ extern "C" [[noreturn]] void rt_trap() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_memory::base();
   if (const char* rate = getenv("VOSH_FUZZ_NS_PER_UNIT")) ns_per_unit = atof(rate);
+  keep_dir = getenv("VOSH_FUZZ_KEEP_DIR");
+  if (const char* v = getenv("VOSH_FUZZ_ALLOW_TRAP")) allow_trap = v[0] == '1';
   atexit(print_figures);
   return 0;
 }
@@ -209,113 +287,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t work = owner<WorkBudget>(m).work_budget_used;
   runs++;
   if (work < 0 || work > profile::work_budget_cap) fail("work budget outside 0..cap", work);
-  if (work > most_work) most_work = work;
+  if (work > most_work) {
+    most_work = work;
+    keep_input("most-work");
+  }
   if (seconds > slowest_seconds) {
     slowest_seconds = seconds;
     slowest_work = work;
+    keep_input("slowest");
   }
   double allowed = base_seconds + 1e-9 * (ns_per_unit * double(work) + ns_per_input_byte * double(size));
   if (seconds > allowed) fail("run took longer than its work budget allows (ms, units)", (long long)(1e3 * seconds), work);
 
   if (status == 0) {
     rendered_runs++;
-    int64_t width = 0, height = 0;
-    if (!declared_size(&width, &height)) fail("image written for a stream shorter than its header");
-    if (writes != 1 || written_bytes != 4 * width * height)
+    const fuzz_stream::Layout& l = input_layout;
+    if (!l.header) fail("image written for a stream shorter than its header");
+    if (writes != 1 || written_bytes != 4 * int64_t(l.width) * l.height)
       fail("status 0 without exactly one write of the framebuffer", writes, written_bytes);
     if (input_position != input_size) fail("status 0 before the end of the input", input_position, input_size);
+    if (!l.blocks_ok || l.records.size() != l.count || l.end != size)
+      fail("status 0 for a stream whose blocks and records do not fill it (records, end)",
+           (long long)l.records.size(), (long long)l.end);
   } else if (status == 64 || status == 2) {
     (status == 64 ? rejected_runs : trapped_runs)++;
+    if (status == 2 && !allow_trap) fail("the run trapped: a run-time check failed on this stream");
     if (writes != 0) fail("output written on a failed run", status, written_bytes);
   } else {
     fail("task_main returned a status other than 0 or 64", status);
   }
   input = nullptr;
   return 0;
-}
-
-// Stream-aware mutations beside libFuzzer's own: most fields are float32 values that validation
-// wants finite, small and often integral, and records are 128-byte blocks whose number the header
-// declares. So a mutation either writes a plausible float at some offset, or duplicates or drops a
-// 128-byte block and keeps the declared count in step; otherwise libFuzzer mutates as usual.
-extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
-
-namespace {
-
-struct Rng {
-  uint64_t s;
-  uint64_t next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-  }
-  uint64_t below(uint64_t n) { return n ? next() % n : 0; }
-};
-
-float plausible_float(Rng& r) {
-  static const float values[] = {0.0f,  -0.0f, 0.5f,  1.0f,  -1.0f, 2.0f,    3.0f,       4.0f,     5.0f,     6.0f,
-                                 7.0f,  8.0f,  9.0f,  10.0f, 11.0f, 12.0f,   13.0f,      0.25f,    0.75f,    1.5f,
-                                 16.0f, 24.0f, 32.0f, 64.0f, 100.0f, 1000.0f, 1000000.0f, -1000000.0f, 65535.0f,
-                                 65536.0f, 0.001f, 0.0005f, 1e-6f, 1e-12f, 3.14159265f, -3.0f, 4096.0f, 2048.0f};
-  constexpr uint64_t n = sizeof(values) / sizeof(values[0]);
-  switch (r.below(4)) {
-    case 0:
-    case 1:
-      return values[r.below(n)];
-    case 2:
-      return float(int64_t(r.below(80)) - 16);  // small integers
-    default:
-      return float(r.below(1 << 20)) / 1024.0f;  // a fraction in [0, 1024)
-  }
-}
-
-// The byte offset of the declared record count, or -1 when the stream is too short to have one.
-long count_offset(const uint8_t* data, size_t size) {
-  if (size < 12) return -1;
-  static const char magics[11][5] = {"VSS1", "VSS2", "VSS3", "VSS4", "VSS5", "VSS6",
-                                     "VSI1", "VSI2", "VSI3", "VSI4", "VSI5"};
-  for (const char* m : magics)
-    if (memcmp(data, m, 4) == 0) return size >= 16 ? 12 : -1;
-  return 8;
-}
-
-void add_to_count(uint8_t* data, size_t size, int64_t delta) {
-  long at = count_offset(data, size);
-  if (at < 0) return;
-  uint32_t c;
-  memcpy(&c, data + at, 4);
-  c = uint32_t(int64_t(c) + delta);
-  memcpy(data + at, &c, 4);
-}
-
-}  // namespace
-
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
-  Rng r{uint64_t(seed) * 0x9E3779B97F4A7C15ull + 1};
-  uint64_t choice = r.below(10);
-  if (choice < 2 && size >= 16) {  // past the header: its words are sizes, not floats
-    float v = plausible_float(r);
-    size_t at = 12 + size_t(r.below(size - 15));
-    if (r.below(2)) at &= ~size_t(3);  // streams without an atlas keep their fields word-aligned
-    memcpy(data + at, &v, 4);
-    return size;
-  }
-  if (choice == 4 && size >= 128 + 40 && size + 128 <= max_size) {
-    size_t from = 12 + size_t(r.below(size - 128 - 11));
-    size_t to = 12 + size_t(r.below(size - 11));
-    uint8_t block[128];
-    memcpy(block, data + from, 128);
-    memmove(data + to + 128, data + to, size - to);
-    memcpy(data + to, block, 128);
-    add_to_count(data, size + 128, 1);
-    return size + 128;
-  }
-  if (choice == 5 && size >= 128 + 40) {
-    size_t at = 40 + size_t(r.below(size - 128 - 39));
-    memmove(data + at, data + at + 128, size - at - 128);
-    add_to_count(data, size - 128, -1);
-    return size - 128;
-  }
-  return LLVMFuzzerMutate(data, size, max_size);
 }

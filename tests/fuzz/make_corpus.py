@@ -3,7 +3,8 @@
 
     make_corpus.py OUT_DIR
 
-The seeds cover every revision, every record kind with valid and invalid fields, clip blocks, layers
+The seeds cover every revision (each also with one record of every kind it can draw, on the frame and
+in banded, blurred and turned layers), every record kind with valid and invalid fields, clip blocks, layers
 of every mode (nested, unclosed, blurred, additive, masked, transformed), colour-matrix payloads, the
 mask atlas and every form of the texture block, and cut or padded streams. Frames are small, so that
 a run takes little time and the fuzzer mutates what matters; a few seeds reach band boundaries and
@@ -112,6 +113,14 @@ def kind_records():
     return out
 
 
+def kind_record(name):
+    """A copy of the valid record of kind_records() with this name."""
+    for n, rec, _ in kind_records():
+        if n == name:
+            return rec.copy()
+    raise KeyError(name)
+
+
 def textured_records():
     """Kind-7 records over a 4 x 3 texture: wrap modes, flags, tiles."""
     base = dict(kind="textured_rect", rect=(2, 2, 24, 16), radii=(2, 0, 3, -1), color1=(0.2, 0.1, 0.0, 0.8))
@@ -213,7 +222,7 @@ def shape(x=2, y=2, w=12, h=10, color=SEMI):
     return Record(kind="rounded_rect", rect=(x, y, w, h), radii=(2, 2, 2, 2), color1=color)
 
 
-def layer_streams(revision="VSS5", width=32, height=24):
+def layer_streams(revision="VSS5", width=32, height=24, only=None):
     angle = math.pi / 7
     layers = {
         "elided": [layer(), shape(), end()],
@@ -252,10 +261,39 @@ def layer_streams(revision="VSS5", width=32, height=24):
         "nested_elided_16": [layer() for _ in range(16)] + [shape()] + [end() for _ in range(16)],
     }
     out = []
-    for name, records in layers.items():
+    for name in only or layers:
+        records = layers[name]
         s = stream(revision, width, height, clear=(0.0, 0.0, 0.1, 0.2))
         s.add(*records)
         out.append(("layer-%s-%s" % (name, revision), s))
+    return out
+
+
+def every_kind_streams(revision):
+    """(where, records) with one valid record of every kind the revision can draw: on the frame, and in
+    a banded layer, a blurred layer (level 3 and up) and a turned layer (level 2 and up)."""
+    if revision == "legacy":
+        return [("frame", [kind_record("triangle"), kind_record("triangle_hard")])]
+    level = {"VSS1": 1, "VSS2": 2, "VSS3": 3, "VSS4": 4, "VSS5": 5, "VSS6": 5,
+             "VSI1": 2, "VSI2": 3, "VSI3": 4, "VSI4": 5, "VSI5": 5}[revision]
+    names = ["rounded_rect_border", "box_shadow_cutout", "mask_image_rotated", "inset_shadow", "vertical_gradient_rect",
+             "line_round", "triangle", "border_dashed", "border_wavy", "gradient_radial", "gradient_linear", "no_op"]
+    if level == 5:
+        names += ["backdrop", "backdrop_matrix"]
+
+    def records():
+        out = [kind_record(n) for n in names]
+        if level >= 4:
+            out.append(Record(kind="textured_rect", rect=(3, 4, 30, 20), radii=(3, 0, 2, 0), color1=(0.2, 0.1, 0.0, 0.8),
+                              fields={16: 1.0 if revision in ("VSS6", "VSI5") else 0.0, 18: 1.0, 19: 3.0, 20: 1.0,
+                                      21: 0.0, 22: 3.0, 23: 3.0, 12: 2.0, 13: 1.0, 14: 7.0, 15: 5.0}))
+        return out
+
+    out = [("frame", records()), ("layer", [layer(opacity=0.6, rect=(0, 0, 48, 32))] + records() + [end()])]
+    if level >= 3:
+        out.append(("blurred-layer", [layer(blur=1.5, rect=(0, 0, 48, 32))] + records() + [end()]))
+    if level >= 2:
+        out.append(("turned-layer", [layer(fields={13: 0.4, 14: 24.0, 15: 16.0})] + records() + [end()]))
     return out
 
 
@@ -330,9 +368,21 @@ def corpus():
             s = stream(low, 32, 24) if low != "legacy" else Stream("legacy", 32, 24)
             s.add(rec.copy())
             add("kind-%s-%s" % (name, low), s)
+    # Every revision with one valid record of each kind it can draw, on the frame and in layers (banded,
+    # blurred and turned where the level has them).
+    for rev in ALL_REVISIONS:
+        for where, records in every_kind_streams(rev):
+            s = Stream("legacy", 48, 32) if rev == "legacy" else stream(rev, 48, 32, clear=(0.0, 0.05, 0.1, 0.3))
+            if rev in ("VSS4", "VSS5", "VSI3", "VSI4"):
+                s.set_texture(4, 3, texels(4, 3))
+            elif rev in ("VSS6", "VSI5"):
+                s.add_texture(2, 2, texels(2, 2, 5))
+                s.add_texture(4, 3, texels(4, 3))
+            s.add(*records)
+            add("every-kind-%s-%s" % (where, rev), s)
     # Kind 13 below level 5, kind 2 without an atlas, a non-triangle in a legacy stream, legacy clip bytes.
-    add("kind-backdrop-level-4", stream("VSS4").add(kind_records()[-2][1].copy()))
-    add("kind-mask-legacy", Stream("legacy", 16, 16).add(kind_records()[8][1].copy()))
+    add("kind-backdrop-level-4", stream("VSS4").add(kind_record("backdrop")))
+    add("kind-mask-legacy", Stream("legacy", 16, 16).add(kind_record("mask_image")))
     add("kind-triangle-legacy-clip-bytes",
         Stream("legacy", 16, 16).add(Record(kind="triangle", rect=(0, 0, 16, 16), radii=(1, 1, 14, 2), color1=SEMI,
                                             fields={20: 5.0, 21: 14.0}, bits={30: 1})))
@@ -430,9 +480,9 @@ def corpus():
                                                     23: 1000000.0}),
         "huge_source": dict(rect=(0, 0, 32, 24), fields={19: 1.0, 22: 1000000.0, 23: 3.0}),
     }
-    for aname, atlas in atlases.items():
-        for mname, m in masks.items():
-            s = Stream("VSS1" if len(seeds) % 2 else "VSI1", 32, 24, atlas=atlas)
+    for ai, (aname, atlas) in enumerate(atlases.items()):
+        for mi, (mname, m) in enumerate(masks.items()):
+            s = Stream("VSS1" if (ai * len(masks) + mi) % 2 else "VSI1", 32, 24, atlas=atlas)
             s.record(kind="mask_image", color1=SEMI if "turned" in mname else OPAQUE, **m)
             add("mask-%s-%s" % (aname, mname), s)
     s = stream("VSS5", 1024, 130, atlas=atlases["8x12"])
@@ -517,7 +567,9 @@ def corpus():
         s.add(rec)
         add("decoration-%s" % name, s)
     s = stream("VSS5", 32, 24, clear=(0.2, 0.1, 0.0, 1.0))
-    s.add(layer(opacity=0.5), *[rec for _, rec in decoration_records()[:8]], end())
+    in_layer = ("mixed_radii", "fit_exactly", "short_path", "stroke_wider_than_rect", "stroke_zero", "tiny_pattern",
+                "subnormal_pattern", "huge_offset")
+    s.add(layer(opacity=0.5), *[rec for name, rec in decoration_records() if name in in_layer], end())
     add("decoration-in-layer", s)
 
     # Clip blocks on a shape, in both families.
@@ -542,7 +594,8 @@ def corpus():
     for rev in ("VSS5", "VSI4"):
         for name, s in layer_streams(rev):
             add(name, s)
-    for name, s in layer_streams("VSS1")[:8]:
+    level_1 = ("elided", "opacity", "opacity_zero", "additive", "additive_child", "radial_mask", "own_rect", "blur")
+    for name, s in layer_streams("VSS1", only=level_1):
         add(name, s)
     for rev, fields in (("VSS1", {12: -1.0, 13: 0.0, 14: 0.0, 15: 2.0}), ("VSS1", {12: -1.0, 15: -2.0}),
                         ("VSS2", {12: 1.0}), ("VSS2", {18: 0.1}), ("VSS3", {18: 0.1}),
@@ -609,7 +662,7 @@ def corpus():
     # Cuts and padding of a rich stream.
     s = stream("VSS6", 32, 24)
     s.add_texture(2, 2, texels(2, 2))
-    s.add(layer(opacity=0.5), shape(), end(), kind_records()[-1][1].copy())
+    s.add(layer(opacity=0.5), shape(), end(), kind_record("backdrop_matrix"))
     data = s.to_bytes()
     for cut in (1, 12, 40, 41, 60, len(data) - 81, len(data) - 1):
         add("cut-%d" % cut, data[:cut])

@@ -57,7 +57,7 @@ def compare(program, reference, directories):
         print("no inputs in %s: nothing compared" % ", ".join(directories))
         return SKIP_STATUS
     differ = []
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as ex:
+    with concurrent.futures.ThreadPoolExecutor(min(8, os.cpu_count() or 4)) as ex:
         jobs = {ex.submit(lambda f: (outcome(program, f), outcome(reference, f)), f): f for f in files}
         for job in concurrent.futures.as_completed(jobs):
             (s1, o1), (s2, o2) = job.result()

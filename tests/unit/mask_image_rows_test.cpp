@@ -1,7 +1,8 @@
 // The row loops of mask images (nearest and bilinear column and row terms, the coverage memo per
 // atlas byte, the box of a turned destination inside the whole layer rect) against the per-pixel path,
 // over random atlases of several sizes, source rects inside, across and far beyond the atlas,
-// fractional origins, rotations and exponents, in the framebuffer and in ordinary and additive planes.
+// fractional origins, rotations and exponents, in the framebuffer and in ordinary and additive planes,
+// also in planes wider than a frame row.
 #include "tests/unit/shape_compare.h"
 
 namespace {
@@ -97,9 +98,33 @@ bool mask_record(ShapeRandom& rnd, Mem m, int64_t w, int64_t h) {
   return rnd.finish(r);
 }
 
+// A record across a plane wider than a frame row, sampled bilinearly (often turned a little) from a
+// source inside an atlas of non-zero bytes, so that it draws on both sides of every strip boundary.
+bool wide_mask_record(ShapeRandom& rnd, Mem m, int64_t w, int64_t h) {
+  int64_t aw = 2 + rnd.below(40), ah = 2 + rnd.below(12);
+  StreamState& st = owner<StreamState>(m);
+  st.mask_atlas_width = aw;
+  st.mask_atlas_height = ah;
+  uint8_t* a = store(m, layout::mask_atlas);
+  for (int64_t i = 0; i < aw * ah; i++) a[i] = uint8_t(1 + rnd.below(255));
+  StagedRecord r(m);
+  float x = rnd.coord(-200.0f, 200.0f), dw = rnd.range(float(profile::max_image_side) + 2.0f, float(w) - x);
+  r.set(17, 2.0f).set(0, x).set(1, rnd.coord(-2.0f, 1.0f)).set(2, dw).set(3, float(h) + rnd.range(0.0f, 3.0f));
+  rnd.color(r, 8);
+  if (rnd.below(3) == 0) r.set(16, rnd.range(-1e-4f, 1e-4f));
+  const float exponents[] = {1.0f, 2.0f, 0.45454547f};
+  r.set(19, exponents[rnd.below(3)]);
+  float sx = float(rnd.below(uint32_t(aw) / 2)), sy = float(rnd.below(uint32_t(ah) / 2));
+  r.set(20, sx).set(21, sy).set(22, rnd.range(1.0f, float(aw) - sx)).set(23, rnd.range(1.0f, float(ah) - sy));
+  return rnd.finish(r);
+}
+
 }  // namespace
 
 int main() {
   CHECK_EQ(shape_compare::compare_paths(2, 1500, 0x5EED0002u, mask_record), 0);
+  // Planes wider than a frame row: the column terms are formed strip by strip.
+  CHECK_EQ(shape_compare::compare_paths(2, 72, 0x5EED0102u, mask_record, nullptr, true), 0);
+  CHECK_EQ(shape_compare::compare_paths(2, 24, 0x5EED0202u, wide_mask_record, nullptr, true), 0);
   return check::summary();
 }

@@ -2,7 +2,7 @@
 // premultiplied content, transparent patches, flat runs), single textures and texture arrays, every
 // flag combination and wrap mode, tiles of every scale (empty, tiny, far away, texel-sized), 1:1 draws
 // at texel centres, and records whose texture coordinates fail before, during or after the drawn
-// pixels; statuses, bytes and charges must agree.
+// pixels, also in planes wider than a frame row; statuses, bytes and charges must agree.
 #include "stream/state/texture_state.h"
 #include "tests/unit/shape_compare.h"
 
@@ -123,6 +123,28 @@ bool textured(ShapeRandom& rnd, Mem m, int64_t w, int64_t h) {
   return rnd.finish(r);
 }
 
+// A record across a plane wider than a frame row, of every wrap mode and flag set, whose texture
+// coordinates hold over the whole row, so that it draws on both sides of every strip boundary.
+bool wide_textured(ShapeRandom& rnd, Mem m, int64_t w, int64_t h) {
+  StreamState& st = owner<StreamState>(m);
+  st.feature_level_5 = 1;
+  st.texture_array_mode = 0;
+  TextureState& ts = owner<TextureState>(m);
+  int64_t tw = 1 + rnd.below(40), th = 1 + rnd.below(8);
+  fill_texture(rnd, m, 0, tw, th);
+  ts.current_texture_offset = 0, ts.current_texture_width = tw, ts.current_texture_height = th;
+  StagedRecord r(m);
+  float x = rnd.coord(-200.0f, 200.0f), rw = rnd.range(float(profile::max_image_side) + 2.0f, float(w) - x);
+  r.set(17, 7.0f).set(0, x).set(1, rnd.coord(-2.0f, 1.0f)).set(2, rw).set(3, float(h) + rnd.range(0.0f, 3.0f));
+  for (int c = 4; c < 8; c++) r.set(c, rnd.below(2) ? rnd.radius(float(h) * 0.5f) : 0.0f);
+  rnd.color(r, 8);
+  int64_t mode = rnd.below(5);
+  r.set(18, float(rnd.u32() & 0xFF)).set(19, float(mode));
+  r.set(20, 0.0f).set(21, 0.0f).set(22, float(tw)).set(23, float(th));
+  if (mode >= 2) r.set(12, rnd.coord(x, x + rw)).set(13, 0.0f).set(14, rnd.range(1.0f, 300.0f)).set(15, rnd.range(1.0f, 9.0f));
+  return rnd.finish(r);
+}
+
 }  // namespace
 
 int main() {
@@ -132,5 +154,8 @@ int main() {
   // Records that fail after blending some of their pixels are compared too: there must be some.
   printf("kind 7: %d records failed after drawing some pixels\n", failures);
   CHECK(failures > 20);
+  // Planes wider than a frame row: the column terms are formed strip by strip, row by row.
+  CHECK_EQ(shape_compare::compare_paths(7, 36, 0x7E58u, gen, nullptr, true), 0);
+  CHECK_EQ(shape_compare::compare_paths(7, 24, 0x7E59u, wide_textured, nullptr, true), 0);
   return check::summary();
 }
