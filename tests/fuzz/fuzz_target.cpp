@@ -7,8 +7,8 @@
 //     whose blocks, declared records and payloads fill the input exactly; 64 and 2 write nothing;
 //   - the task reads only standard input and writes only standard output;
 //   - no byte outside a store, or beyond the part of a bulk store that the stream declares, is
-//     touched (AddressSanitizer poison); the backdrop pyramid and its resample taps are limited, per
-//     group of records the task runs, to what the group's backdrop filters set up;
+//     touched (AddressSanitizer poison); the backdrop pyramid and its resample taps are limited to
+//     what the stream's backdrop filters set up;
 //   - the run-wide work budget stays within its cap;
 //   - the run's time stays within a generous rate per charged work unit and input byte (work that
 //     escapes the budget), on top of libFuzzer's -timeout for a run that does not end.
@@ -83,19 +83,14 @@ void keep_input(const char* what) {
   abort();
 }
 
-// The record groups of the stream in the order the task runs them: a record outside layers, or a
-// top-level layer with every record up to its end. The task reads the first record of a group only
-// when the group before it has run to its end, so the limits of a group are set when that read
-// begins.
-struct Group {
-  size_t first_at;         // input offset of the group's first record
-  uint64_t pyramid_bytes;  // the pyramid buffer its backdrop filters use
+// What the stream's backdrop filters may use: the task reads its input ahead of the records it runs,
+// so the limits hold for the whole stream (the most any one filter sets up).
+struct BackdropUse {
+  uint64_t pyramid_bytes;  // the pyramid buffer
   uint64_t tap_columns;    // resample-tap x entries, final y entries (frame rows), pass y entries (level rows)
   uint64_t tap_rows;
   uint64_t tap_level_rows;
 };
-std::vector<Group> groups;
-size_t next_group = 0;
 
 bool within(uint64_t v, int64_t lo, int64_t hi) { return int64_t(v) >= lo && int64_t(v) <= hi; }
 
@@ -137,19 +132,13 @@ bool backdrop_level0_size(const uint8_t* data, size_t at, int64_t width, int64_t
   return true;
 }
 
-// Splits the records into groups and finds what each group's backdrop filters may use.
-void find_groups(const fuzz_stream::Layout& l, int64_t width, int64_t height) {
-  groups.clear();
-  next_group = 0;
-  int depth = 0;
+// What the stream's backdrop filters may use, the most of any one filter.
+BackdropUse backdrop_use(const fuzz_stream::Layout& l, int64_t width, int64_t height) {
+  BackdropUse g{0, 0, 0, 0};
   for (const fuzz_stream::RecordAt& r : l.records) {
     int kind = fuzz_stream::record_kind(input, r.at);
-    if (depth == 0) groups.push_back(Group{r.at, 0, 0, 0, 0});
-    if (kind == 8) depth++;
-    if (kind == 9 && depth > 0) depth--;
     int64_t n0[2];
     if (kind != 13 || !backdrop_level0_size(input, r.at, width, height, n0)) continue;
-    Group& g = groups.back();
     uint64_t area = uint64_t(n0[0] * n0[1]);
     uint64_t bytes = 8 * (2 * area + area / 4);  // the three slots: A0, A0 / 4 and A0 texels
     if (bytes > g.pyramid_bytes) g.pyramid_bytes = bytes;
@@ -158,15 +147,7 @@ void find_groups(const fuzz_stream::Layout& l, int64_t width, int64_t height) {
     g.tap_rows = uint64_t(height);
     if (uint64_t(n0[1]) > g.tap_level_rows) g.tap_level_rows = uint64_t(n0[1]);
   }
-}
-
-// Sets the limits of the group whose first record the task is about to read.
-void enter_group() {
-  while (next_group < groups.size() && groups[next_group].first_at < input_position) next_group++;
-  if (next_group == groups.size() || groups[next_group].first_at != input_position) return;
-  const Group& g = groups[next_group++];
-  fuzz_memory::limit_store(fuzz_memory::pyramid_buffer, g.pyramid_bytes);
-  fuzz_memory::limit_resample_taps(g.tap_columns, g.tap_rows, g.tap_level_rows);
+  return g;
 }
 
 // Whether a layer plane of the stream may be wider than the frame: in a whole-frame replay a layer
@@ -185,8 +166,8 @@ bool wide_planes(const fuzz_stream::Layout& l) {
 
 // Limits the bulk stores to what the stream declares, read from the input independently of the
 // task: the frame, the mask atlas, the textures, and the record count for the replay buffer, the
-// payload store and the layer bounds table; the pyramid buffer and the resample taps to nothing
-// until a group with backdrop filters runs. Sizes outside the profile's limits allow nothing (the
+// payload store and the layer bounds table; the pyramid buffer and the resample taps to what the
+// stream's backdrop filters set up. Sizes outside the profile's limits allow nothing (the
 // stream is rejected before such a store is used).
 void limit_stores_to_stream() {
   using namespace fuzz_memory;
@@ -206,10 +187,10 @@ void limit_stores_to_stream() {
   limit_store(replay_buffer, 128 * count);
   limit_store(payload_store, 80 * count);
   limit_store(layer_bounds_table, 16 * count);
-  limit_store(pyramid_buffer, 0);
-  limit_resample_taps(0, 0, 0);
+  BackdropUse b = backdrop_use(l, width, height);
+  limit_store(pyramid_buffer, b.pyramid_bytes);
+  limit_resample_taps(b.tap_columns, b.tap_rows, b.tap_level_rows);
   limit_mask_image_columns(wide_planes(l) ? uint64_t(profile::max_image_side) : uint64_t(width));
-  find_groups(l, width, height);
 }
 
 double now_seconds() {
@@ -233,7 +214,6 @@ extern "C" int64_t rt_read(int64_t fd, uint8_t* buffer, int64_t capacity, int64_
   int64_t bad = io_checks::check_range(uint64_t(buffer), capacity, offset, count);
   if (bad) return bad;
   if (fd != 0) fail("read from a descriptor other than standard input", fd);
-  enter_group();
   size_t n = input_size - input_position;
   if (size_t(count) < n) n = size_t(count);
   if (n > read_chunk_bytes) n = read_chunk_bytes;
